@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libssl-dev uuid-dev libplist-dev libcups2-dev
   libavahi-client-dev
-  valgrind
+  valgrind ccache
 )
 # The suite runs private schedulers (tests/support/PrivateCupsd.h): the
 # scheduler, its administration tools and pstops for the print chain.
