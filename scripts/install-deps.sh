@@ -14,6 +14,12 @@ PACKAGES=(
 # The suite runs private schedulers (tests/support/PrivateCupsd.h): the
 # scheduler, its administration tools and pstops for the print chain.
 PACKAGES+=(cups-daemon cups-client cups-core-drivers)
+# The screens: GTK 4, and for their tests a virtual display, a session bus,
+# the accessibility bus and its Python client, fonts, SVG rendering for the
+# icons; cups-filters converts PDF documents in the queue's chain.
+PACKAGES+=(libgtk-4-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-gi gir1.2-gtk-4.0
+  python3-pyatspi fonts-dejavu-core librsvg2-bin imagemagick xdotool libavahi-glib-dev avahi-daemon avahi-utils
+  cups-filters cups-filters-core-drivers)
 # Property-list tests read our output back with another reader (plistlib).
 PACKAGES+=(python3)
 # Renders the ticket filter's output in its end-to-end test, and the
