@@ -262,3 +262,11 @@ void PPDXJobNote::SetPresetValueString(const CFString& text) {
   // note as it was.
   SetCurrentControlWithCFString(QZCFCreateDecryptedString(text, CFSTR(kJobNotePresetPassPhrase)));
 }
+
+JobNoteTextCheck PPDXJobNote::CheckText(const CFString& text) const {
+  if (text.IsNull()) return {};
+  // A PPD that gives no length (0) sets no limit.
+  const long limit = MaxLength() > 0 ? MaxLength() : -1;
+  const std::u32string wide = text.UTF32();
+  return CheckJobNoteText(jobNoteFlags_, limit, wide);
+}

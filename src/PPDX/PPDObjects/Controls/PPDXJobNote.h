@@ -103,6 +103,8 @@ class PPDXJobNote : public PPDXControl {
   CFString CutToMaxLength(const CFString& text) const {
     return JobNoteCutToMaxLength(text, MaxLength());
   }
+  // The whole-text rule of this note (flags and maximum length); a null text passes.
+  JobNoteTextCheck CheckText(const CFString& text) const;
 
   // The body without a fragment: a DSC comment chosen by the flags and the
   // keyword. Becomes the cached body; returns its length.

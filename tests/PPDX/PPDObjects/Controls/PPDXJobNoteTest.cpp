@@ -119,6 +119,14 @@ TEST_F(PPDXJobNoteTest, EachQueryAnswersItsOwnBit) {
   EXPECT_FALSE(numeric->AcceptsCharacter(U'a'));
   EXPECT_EQ(numeric->NumericTextInvalidAt(CFSTR("1x-2")), 1);
   EXPECT_EQ(numeric->CutToMaxLength(CFSTR("12345")), CFSTR("123"));
+  // The whole-text rule takes the note's flags and limit; a PPD length of 0 is no limit.
+  EXPECT_EQ(numeric->CheckText(CFSTR("1-2")).fault, JobNoteTextFault::kNone);
+  EXPECT_EQ(numeric->CheckText(CFSTR("1-23")).fault, JobNoteTextFault::kTooLong);
+  EXPECT_EQ(numeric->CheckText(CFSTR("1\n")).fault, JobNoteTextFault::kControlCharacter);
+  EXPECT_EQ(numeric->CheckText(CFString()).fault, JobNoteTextFault::kNone);
+  auto unlimited = Note("*QZAccount", "", "a", 0, 0);
+  EXPECT_EQ(unlimited->CheckText(CFSTR("a long note for the operator")).fault,
+            JobNoteTextFault::kNone);
 }
 
 TEST_F(PPDXJobNoteTest, PopupNoteIsRecordedProcessWideAndLoggedOnce) {
