@@ -293,7 +293,7 @@ class Runner {
     // otherwise stay in the PPD for good.
     const size_t stored = StoredPieces(rule.message);
     for (size_t piece = out.ppdUpdates.size(); piece < stored; ++piece) {
-      char number[16];
+      char number[24];
       std::snprintf(number, sizeof number, "%04zx", piece);
       out.ppdUpdates.emplace_back(std::string(rule.message) + number, std::string());
     }
