@@ -15,7 +15,6 @@
 
 #include "PrintRunner.h"
 #include "platform/PrintingSystem.h"
-#include "queue/ticket/TicketFile.h"
 #include "queue/ticket/TicketPlan.h"
 #include "support/PrivateCupsd.h"
 #include "support/TempDir.h"
@@ -66,8 +65,18 @@ class PrintEndToEndTest : public ::testing::Test {
     if (access(kPstops, X_OK) != 0) GTEST_SKIP() << "pstops is missing (cups-core-drivers)";
     TAVRO_START_CUPSD(cupsd_);
     std::string queueFilter = cupsd_.InstallFilter("tavro-queue-filter", TAVRO_QUEUE_FILTER);
-    std::string ticketFilter = cupsd_.InstallFilter("tavro-ticket-filter", TAVRO_TICKET_FILTER);
-    ASSERT_FALSE(queueFilter.empty() || ticketFilter.empty()) << cupsd_.Error();
+    std::string realFilter = cupsd_.InstallFilter("tavro-ticket-filter-real", TAVRO_TICKET_FILTER);
+    // A ticket serves one job and goes with it: the filter runs behind a copy
+    // of the cache folder's tickets, which the checks below read.
+    const std::string seen = cupsd_.Dir() + "/seen";
+    fs::create_directories(seen);
+    fs::permissions(seen, fs::perms::all);
+    const std::string script = "#!/bin/sh\ncp " + cupsd_.Root() +
+                               "/Library/Caches/QZV/Tavro.temp* " + seen + "/ 2>/dev/null\nexec " +
+                               realFilter + " \"$@\"\n";
+    std::string ticketFilter = cupsd_.InstallFilterScript("tavro-ticket-filter", script);
+    ASSERT_FALSE(queueFilter.empty() || ticketFilter.empty() || realFilter.empty())
+        << cupsd_.Error();
     // The sample PPD as shipped, with the filters at their test location.
     std::string ppd = ReadWhole(kSamplePPD);
     ppd = Replace(ppd, "0 tavro-queue-filter\"", "0 " + queueFilter + "\"");
@@ -117,7 +126,9 @@ class PrintEndToEndTest : public ::testing::Test {
     ASSERT_EQ(kPMJobCompleted, state) << cupsd_.ErrorLog().substr(0, 20000);
     printed->job = ReadWhole(cupsd_.DeviceFile("C750"));
     std::string xml, error;
-    ASSERT_TRUE(ReadTicketFile(m[2].str(), cupsd_.Root(), xml, error)) << error;
+    EXPECT_FALSE(fs::exists(cupsd_.Root() + "/" + m[2].str())) << "the used ticket is still there";
+    xml = ReadWhole(cupsd_.Dir() + "/seen/" + fs::path(m[2].str()).filename().string());
+    ASSERT_FALSE(xml.empty()) << "the ticket filter saw no ticket";
     ASSERT_TRUE(ReadTicketPlan(xml, printed->plan, error)) << error;
   }
 

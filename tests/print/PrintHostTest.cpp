@@ -78,7 +78,8 @@ TEST_F(PrintHostTest, PrintsWithTheTicketInThePanelsOrder) {
     // The standard filter ran: the panel's suppressed keyword has no block.
     EXPECT_EQ(std::string::npos, job.find("%%BeginFeature: *Duplex")) << job;
   }
-  EXPECT_TRUE(fs::exists(Cache() + "/Tavro.tempFAKE"));
+  // The ticket served this job and is gone with it.
+  EXPECT_FALSE(fs::exists(Cache() + "/Tavro.tempFAKE"));
   EXPECT_NE(std::string::npos,
             run.err.find("submitted to C750 with ticket /Library/Caches/QZV/Tavro.tempFAKE"));
 }

@@ -113,6 +113,9 @@ LocalQueueCommandResult RunLocalPrintChain(const LocalQueueDocument& doc) {
 
   TicketFilterJob job;
   job.root = doc.root;
+  // A ticket serves a job of the user who wrote it, on the same queue.
+  job.user = doc.user;
+  job.queue = doc.queueName;
   const std::string optionName = TicketOptionName();
   for (const auto& [name, value] : doc.options) {
     if (name == optionName) job.ticketName = value;
