@@ -178,7 +178,10 @@ CFString PPDXJobNote::CopyCurrentControlValueString() {
 }
 
 void PPDXJobNote::SetCurrentControlWithCFString(const CFString& text) {
-  if (text.IsNull() || CheckText(text).fault != JobNoteTextFault::kNone) return;
+  // Values set here also come from services (a workflow job id) that the
+  // note's character flags were never meant for; whatever the source, the
+  // text stays on its line.
+  if (text.IsNull() || CheckText(text).fault == JobNoteTextFault::kControlCharacter) return;
   notesCF_ = text;
   DropBody();
   auto converted = std::unique_ptr<CString>(new (std::nothrow) CString());
@@ -260,13 +263,13 @@ CFString PPDXJobNote::CopyPresetValueString() {
 }
 
 void PPDXJobNote::SetPresetValueString(const CFString& text) {
-  if (PlainPresetKeyword(Keyword())) {
-    SetCurrentControlWithCFString(text);
-    return;
-  }
   // A value that does not decipher gives the null string, which leaves the
-  // note as it was.
-  SetCurrentControlWithCFString(QZCFCreateDecryptedString(text, CFSTR(kJobNotePresetPassPhrase)));
+  // note as it was; so does one the note would refuse when typed.
+  const CFString value = PlainPresetKeyword(Keyword())
+                             ? text
+                             : QZCFCreateDecryptedString(text, CFSTR(kJobNotePresetPassPhrase));
+  if (CheckText(value).fault != JobNoteTextFault::kNone) return;
+  SetCurrentControlWithCFString(value);
 }
 
 JobNoteTextCheck PPDXJobNote::CheckText(const CFString& text) const {

@@ -49,12 +49,14 @@ class PPDXJobNote : public PPDXControl {
   // CheckText refuses keeps the current one); answers 0.
   int16_t Restore(Settings& settings, int id) override;
   CFString CopyCurrentControlValueString() override;  // CopyNotes()
-  // A null text, or one CheckText refuses, is ignored; otherwise the platform
-  // string and the text.
+  // A null text, or one with a control character, is ignored; otherwise the
+  // platform string and the text. Paths from users (the shell's -o, presets,
+  // the component's answers, restored settings) apply the whole CheckText.
   void SetCurrentControlWithCFString(const CFString& text) override;
   // The platform string enciphered for a preset.
   CFString CopyPresetValueString() override;
-  // Deciphers a preset value (colour-management keywords take it as is).
+  // Deciphers a preset value (colour-management keywords take it as is); a
+  // value CheckText refuses leaves the note as it was.
   void SetPresetValueString(const CFString& text) override;
 
   const char* GetNotes() const;     // null when there is no text

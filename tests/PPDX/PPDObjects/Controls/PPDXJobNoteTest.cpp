@@ -284,32 +284,37 @@ TEST_F(PPDXJobNoteTest, SetCurrentControlWithCFString) {
   EXPECT_STREQ(note->GetNotes(), "caf\xC3\xA9");
 }
 
-// Every way a text reaches a note (presets, the component's answers, stored
-// settings) refuses what the note would refuse when typed, and keeps the text.
+// Every way a text reaches a note from a user (presets, the component's
+// answers, stored settings) refuses what the note would refuse when typed,
+// and keeps the old text. The generic setter refuses control characters only.
 TEST_F(PPDXJobNoteTest, EverySetterRefusesARefusedTextAndKeepsTheOldOne) {
   const struct {
     JobNoteFlag flags;
     const char* bad;
+    bool control;
   } cases[] = {
-      {0, "x\n%%EndComments"},
-      {0, "x\r"},
-      {kJobNoteNumeric, "1234) print ("},
-      {0, "far too long for this field of sixteen"},
+      {0, "x\n%%EndComments", true},
+      {0, "x\r", true},
+      {kJobNoteNumeric, "1234) print (", false},
+      {0, "far too long for this field of sixteen", false},
   };
   for (const auto& c : cases) {
-    auto note = Note("*Notes1", "", "kept", c.flags == kJobNoteNumeric ? 0 : c.flags, 16);
-    if (c.flags == kJobNoteNumeric) note = Note("*Notes1", "", "42", c.flags, 16);
+    SCOPED_TRACE(c.bad);
+    auto note = Note("*Notes1", "", c.flags == kJobNoteNumeric ? "42" : "kept", c.flags, 16);
     const std::string before = note->GetNotes();
-    note->SetCurrentControlWithCFString(CFString::FromUTF8(c.bad));
-    EXPECT_EQ(note->GetNotes(), before) << c.bad;
-    EXPECT_FALSE(note->SetUTF8Notes(CFString::FromUTF8(c.bad))) << c.bad;
-    EXPECT_EQ(note->GetNotes(), before) << c.bad;
+    EXPECT_FALSE(note->SetUTF8Notes(CFString::FromUTF8(c.bad)));
+    EXPECT_EQ(note->GetNotes(), before);
+    note->SetPresetValueString(
+        QZCFCreateEncryptedString(CFString::FromUTF8(c.bad), CFSTR(kJobNotePresetPassPhrase)));
+    EXPECT_EQ(note->GetNotes(), before);
     Settings store;
     auto saved = Note("*Notes1", "", c.bad, 0, 1000);
     ASSERT_EQ(saved->Save(store, 5002), 0);
     EXPECT_EQ(note->Restore(store, 5002), 0);
-    EXPECT_EQ(note->GetNotes(), before) << c.bad;
-    EXPECT_EQ(PostScriptOf(*note).find(c.bad), std::string::npos) << c.bad;
+    EXPECT_EQ(note->GetNotes(), before);
+    EXPECT_EQ(PostScriptOf(*note).find(c.bad), std::string::npos);
+    note->SetCurrentControlWithCFString(CFString::FromUTF8(c.bad));
+    EXPECT_EQ(note->GetNotes() == before, c.control);
   }
 }
 

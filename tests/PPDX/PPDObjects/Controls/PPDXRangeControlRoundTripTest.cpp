@@ -76,7 +76,8 @@ const Kind kKinds[] = {
        CString language("ISOLatin1");
        auto c = std::make_unique<PPDXJobNote>(
            "*QZAccount", CFSTR("Account"), flags.list(), Fragment("(<*QZAccount>) acct\n"), 19,
-           new CString("dflt"), &language, true, 32, kJobNoteAlpha | kJobNoteEncrypt, 1);
+           // Any text (no character flags): a restored value must pass the note's rule.
+           new CString("dflt"), &language, true, 32, kJobNoteEncrypt | kJobNoteLengthReq, 1);
        c->SetCurrentControlWithCFString(CFSTR("Sales\\West"));
        c->SetNotesOnValue(true);
        return c;
