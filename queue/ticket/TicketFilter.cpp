@@ -55,17 +55,24 @@ TicketFilterResult RunTicketFilter(const TicketFilterJob& job, int inFd, ByteSin
   auto say = [&](std::string_view level, const std::string& text) {
     if (log) log(level, text);
   };
-  if (job.ticketName.empty()) {
-    say("DEBUG", "The job names no job ticket; it prints unchanged");
-    return PassOn(inFd, out, log);
-  }
   std::string xml;
   std::string error;
   TicketPlan plan;
-  if (!ReadTicketFile(job.ticketName, job.root, xml, error) || !ReadTicketPlan(xml, plan, error)) {
+  if (!job.ticketName.empty() && (!ReadTicketFile(job.ticketName, job.root, xml, error) ||
+                                  !ReadTicketPlan(xml, plan, error))) {
     say("ERROR", "Job ticket \"" + job.ticketName + "\" not used (" + error +
                      "); the job prints without it");
-    return PassOn(inFd, out, log);
+    xml.clear();
+  }
+  if (xml.empty()) {
+    // Without a usable ticket the job's own options make one; when they
+    // make none the job prints unchanged.
+    if (job.ticketFromOptions) xml = job.ticketFromOptions();
+    if (xml.empty() || !ReadTicketPlan(xml, plan, error)) {
+      if (job.ticketName.empty()) say("DEBUG", "The job names no job ticket; it prints unchanged");
+      return PassOn(inFd, out, log);
+    }
+    say("DEBUG", "Job ticket made from the job's options");
   }
   xml.clear();
   xml.shrink_to_fit();

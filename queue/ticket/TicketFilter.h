@@ -4,6 +4,7 @@
 // unchanged, with one line in the job log that says why.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct TicketFilterJob {
   std::string ticketName;
   // The folder the cache folder lies below.
   std::string root;
+  // Makes a ticket (its XML form) for a job without a usable one, from what
+  // else the job brings; empty when it makes none. Unset: such a job passes
+  // unchanged.
+  std::function<std::string()> ticketFromOptions;
 };
 
 enum class TicketFilterResult {
