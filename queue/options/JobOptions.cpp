@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
@@ -309,7 +310,9 @@ std::string UnusableValueReason(std::string_view value) {
 
 JobOptionsResult MakeTicketFromOptions(const JobOptionsRequest& request) {
   JobOptionsResult result;
-  if (request.ppdPath.empty() || ::access(request.ppdPath.c_str(), R_OK) != 0) {
+  std::error_code ec;
+  if (request.ppdPath.empty() || !std::filesystem::is_regular_file(request.ppdPath, ec) ||
+      ::access(request.ppdPath.c_str(), R_OK) != 0) {
     result.log.push_back({"ERROR", "The queue's PPD cannot be read; the job prints unchanged"});
     return result;
   }
