@@ -178,8 +178,10 @@ class OptionApplier {
       return;
     }
     std::string keyword = name;
-    if (name == kAccountIdAttribute || name == kAccountingUserAttribute) {
-      keyword = name == kAccountIdAttribute ? kAccountNoteKeyword : kUserNoteKeyword;
+    const auto mapped = std::find_if(std::begin(kAttributeNotes), std::end(kAttributeNotes),
+                                     [&](const AttributeNote& a) { return a.attribute == name; });
+    if (mapped != std::end(kAttributeNotes)) {
+      keyword = mapped->keyword;
       if (!FindJobNote(document_, keyword)) {
         Say("DEBUG",
             name + " not applied: the PPD has no " + BareKeyword(keyword.c_str()) + " job note");

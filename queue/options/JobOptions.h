@@ -25,11 +25,18 @@ bool ParseJobOptions(std::string_view text, std::vector<JobOption>& out, size_t 
 // The option that picks a watermark by its number (0 the first) from the
 // queue's stored list, or the panel's defaults when it stores none.
 inline constexpr std::string_view kWatermarkOption = "Watermark";
-// IPP's own accounting attributes and the job notes they fill.
-inline constexpr std::string_view kAccountIdAttribute = "job-account-id";
-inline constexpr std::string_view kAccountingUserAttribute = "job-accounting-user-id";
-inline constexpr const char* kAccountNoteKeyword = "*Notes1";
-inline constexpr const char* kUserNoteKeyword = "*QZUserAuthName";
+// IPP's own attributes that the scheduler hands a filter among the options,
+// and the job notes they fill where the PPD has them: the account, the
+// accounting user and the secure-print PIN.
+struct AttributeNote {
+  std::string_view attribute;
+  const char* keyword;
+};
+inline constexpr AttributeNote kAttributeNotes[] = {
+    {"job-account-id", "*Notes1"},
+    {"job-accounting-user-id", "*QZUserAuthName"},
+    {"job-password", "*Resume"},
+};
 // Longest option value taken; longer ones are refused whole.
 inline constexpr size_t kMaxOptionValueBytes = 1024;
 

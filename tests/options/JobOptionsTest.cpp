@@ -257,8 +257,12 @@ TEST_F(TicketFromOptions, TicketHasThePanelsShapeAndIgnoresTheSchedulersOptions)
 TEST_F(TicketFromOptions, ProtectedNotesAreEncipheredAndNeverLogged) {
   const std::string pin = "8642";
   Made m = Make({{"Resume", pin}, {"Notes2", pin + "\x01"}, {"QZUserAuthPwd", "s3cr3tPw"}});
+  Made fromAttribute = Make({{"job-password", pin}});
   ASSERT_EQ(JobOptionsStatus::kMade, m.result.status);
   EXPECT_NE(std::string::npos, m.header.find("%%PersPassword: ")) << m.header;
+  // IPP's PIN attribute fills the same note.
+  EXPECT_NE(std::string::npos, fromAttribute.header.find("%%PersPassword: "))
+      << fromAttribute.header;
   for (const std::string& fragment : m.plan.header) {
     EXPECT_EQ(std::string::npos, fragment.find(": " + pin + "\n")) << fragment;
   }
