@@ -191,7 +191,6 @@ class OptionApplier {
       ChooseWatermark(option);
       return;
     }
-    const bool note = FindJobNote(document_, keyword) != nullptr;
     std::string why;
     const FeatureChoiceResult chosen =
         ChooseFeatureValue(&document_, &data_, keyword, option.value, &why);
@@ -203,9 +202,9 @@ class OptionApplier {
       Say("DEBUG", "Job option " + name + " is the printing system's, not a feature");
       return;
     }
-    // A job note's text may be protected: a refusal never repeats it.
-    if (note) why = WithoutValue(why, option.value);
-    Refuse("Job option " + name + " not applied: " + why);
+    // A refusal never repeats the value: a note's may be protected, and the
+    // line may become the printer's state message, which shows no user text.
+    Refuse("Job option " + name + " not applied: " + WithoutValue(why, option.value));
   }
 
  private:
@@ -215,7 +214,7 @@ class OptionApplier {
   static std::string WithoutValue(std::string text, const std::string& value) {
     if (value.size() < 2) return text;
     for (size_t at; (at = text.find(value)) != std::string::npos;)
-      text.replace(at, value.size(), "the given value");
+      text.replace(at, value.size(), "[value]");
     return text;
   }
 
@@ -256,7 +255,12 @@ bool ParseJobOptions(std::string_view text, std::vector<JobOption>& out, size_t 
     JobOption option;
     while (at < end && !IsSpace(text[at]) && text[at] != '=') option.name += text[at++];
     if (at == end || text[at] != '=') {
-      option.value = "true";
+      // The scheduler writes a true switch as its bare name and a false one
+      // as "no" and its name.
+      const bool off = option.name.size() > 2 && (option.name[0] == 'n' || option.name[0] == 'N') &&
+                       (option.name[1] == 'o' || option.name[1] == 'O');
+      if (off) option.name.erase(0, 2);
+      option.value = off ? "false" : "true";
       out.push_back(std::move(option));
       continue;
     }

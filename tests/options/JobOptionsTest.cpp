@@ -67,6 +67,9 @@ TEST(ParseJobOptions, ReadsTheSchedulersTextInItsOrder) {
       {"a='it\\'s' b=", {{"a", "it's"}, {"b", ""}}, true},
       {"col={a=1 b={c=2}} z=1", {{"col", "{a=1 b={c=2}}"}, {"z", "1"}}, true},
       {"landscape z=2 z=1", {{"landscape", "true"}, {"z", "2"}, {"z", "1"}}, true},
+      {"QZCollate noQZEdgeEnhance NOx no",
+       {{"QZCollate", "true"}, {"QZEdgeEnhance", "false"}, {"x", "false"}, {"no", "true"}},
+       true},
       {"a=1 b='open", {{"a", "1"}, {"b", "open"}}, false},
       {"a={never closed", {{"a", "{never closed"}}, false},
   };
@@ -207,7 +210,7 @@ TEST_F(TicketFromOptions, ChoicesReachTheTicketOrAreRefusedOneByOne) {
        "conflicts"},
       {"constrained by a default", {{"QZStaple", "TopLeft"}}, nullptr, "conflicts"},
       {"unknown option", {{"Bogus", "1"}}, nullptr, "no feature Bogus"},
-      {"unknown value", {{"Duplex", "Sideways"}}, nullptr, "no value Sideways"},
+      {"unknown value", {{"Duplex", "Sideways"}}, nullptr, "no value [value] (its values: "},
       {"watermark by number", {{"Watermark", "0"}}, "%%QZV Begin Watermark resource", nullptr},
       {"watermark out of range", {{"Watermark", "5"}}, nullptr, "has 5 watermarks"},
       {"watermark not a number", {{"Watermark", "first"}}, nullptr, "by its number"},
@@ -230,6 +233,11 @@ TEST_F(TicketFromOptions, ChoicesReachTheTicketOrAreRefusedOneByOne) {
     EXPECT_EQ(c.refusal ? 1u : 0u, m.warnings) << m.log;
     if (c.refusal) {
       EXPECT_NE(std::string::npos, m.log.find(c.refusal)) << m.log;
+      // The line may become the printer's state message: no user's value.
+      const std::string& refused = c.options.back().value;
+      if (refused.size() >= 4) {
+        EXPECT_EQ(std::string::npos, m.log.find(refused)) << m.log;
+      }
     }
   }
 }
