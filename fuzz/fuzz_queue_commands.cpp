@@ -2,8 +2,10 @@
 // Command jobs as the queue's filter gets them: a title (one of the commands,
 // or free text) and a body, carried out against a private root. Whatever the
 // input: nothing is created outside the cache folder, no link is followed, a
-// refused command answers no PPD updates, and an accepted message stores
-// into a PPD and reads back as what was sent.
+// refused command answers no PPD updates, an accepted message stores into a
+// PPD and reads back as what was sent (pieces of an earlier longer one
+// blanked), every ticket stands with its owner record, and no user keeps more
+// unused tickets than the bound.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "queue/QueueCommands.h"
+#include "queue/ticket/TicketOwner.h"
 #include "serverlink/PPDXData.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +56,7 @@ fs::path Root() {
 }
 
 // Everything under the root lies in the cache folder or is the fixture's own.
-void CheckTree(const fs::path& root) {
+void CheckTree(const fs::path& root, bool accepted) {
   const fs::path cache = root / "Library/Caches/QZV";
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
@@ -60,6 +66,27 @@ void CheckTree(const fs::path& root) {
     if (p.parent_path() != cache || fs::is_directory(fs::symlink_status(p))) std::abort();
   }
   if (!fs::is_empty(root / "outside")) std::abort();
+  if (!fs::exists(cache)) return;
+  // The fixture makes the folder listable; a command that ran closes it.
+  if (accepted && (fs::status(cache).permissions() & fs::perms::others_read) != fs::perms::none)
+    std::abort();
+  std::map<std::string, size_t> tickets;
+  for (const auto& entry : fs::directory_iterator(cache)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kTicketOwnerPrefix, 0) == 0) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::optional<TicketOwner> owner = ParseTicketOwner(text.str());
+      if (!owner || owner->queue != "FuzzQueue") std::abort();
+      ++tickets[owner->user];
+    } else if (name.rfind("Tavro.temp", 0) == 0 && !fs::is_symlink(entry.symlink_status()) &&
+               !fs::exists(cache / TicketOwnerFileName(name))) {
+      std::abort();  // a ticket without its owner
+    }
+  }
+  for (const auto& [user, count] : tickets)
+    if (count > kTicketsPerUserAndQueue) std::abort();
 }
 
 // One command: the first byte picks the title (past the table: the title is
@@ -77,18 +104,31 @@ void RunOne(const fs::path& root, std::string_view record) {
     title = std::string(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
+  // Bit 6 moves the clock past a ticket's lifetime, so that the sweep runs on
+  // what earlier commands of the input left.
+  static int64_t clock = 1800000000;
+  if (selector & 0x40) clock += kTicketLifetimeSeconds + 1;
   QueueCommandContext ctx{root.string(), (root / "q.ppd").string(), "FuzzQueue",
-                          (selector & 0x80) ? "alice" : "bob"};
+                          (selector & 0x80) ? "alice" : "bob", clock};
   QueueCommandOutcome out = RunQueueCommand(ctx, title, rest);
   if (!out.accepted && !out.ppdUpdates.empty()) std::abort();
-  CheckTree(root);
+  CheckTree(root, out.accepted);
   if (!out.accepted || out.ppdUpdates.empty()) return;
+  // After the end attribute only blanked pieces of an earlier message follow.
+  bool ended = false;
+  for (const auto& [key, value] : out.ppdUpdates) {
+    if (ended && !value.empty()) std::abort();
+    ended = ended || value.empty();
+  }
 
+  // The PPD keeps the previous message, so that a shorter one blanks its pieces.
   const std::string ppd = (root / "q.ppd").string();
-  FILE* f = std::fopen(ppd.c_str(), "wb");
-  if (!f) std::abort();
-  std::fputs("*PPD-Adobe: \"4.3\"\n*ModelName: \"Fuzz\"\n", f);
-  std::fclose(f);
+  if (!fs::exists(ppd)) {
+    FILE* f = std::fopen(ppd.c_str(), "wb");
+    if (!f) std::abort();
+    std::fputs("*PPD-Adobe: \"4.3\"\n*ModelName: \"Fuzz\"\n", f);
+    std::fclose(f);
+  }
   std::string error;
   if (!ApplyPPDUpdates(ppd, out.ppdUpdates, &error)) std::abort();
   std::string name = out.ppdUpdates.front().first;
@@ -121,5 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Start each input from an empty folder, so that inputs don't depend on each other.
   fs::remove_all(root / "Library", ec);
+  fs::remove(root / "q.ppd", ec);
   return 0;
 }

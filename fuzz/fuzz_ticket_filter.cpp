@@ -4,13 +4,16 @@
 // does not read falls back to the fixed one, so every input drives the
 // inserter. Checked: the job's bytes come out in order (all of them when no
 // keyword is suppressed), and the output does not depend on how the job is
-// cut into pieces.
+// cut into pieces. A ticket that reads has header comments of one line each.
+// The input also drives the owner record's reader: what it reads writes back
+// to a record that reads the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "queue/ticket/PostScriptInserter.h"
+#include "queue/ticket/TicketOwner.h"
 #include "queue/ticket/TicketPlan.h"
 
 namespace {
@@ -53,8 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split != std::string_view::npos) {
     TicketPlan read;
     std::string error;
-    if (ReadTicketPlan(input.substr(0, split), read, error)) plan = std::move(read);
+    if (ReadTicketPlan(input.substr(0, split), read, error)) {
+      for (std::string_view text : read.header) {
+        if (text.ends_with("\r\n"))
+          text.remove_suffix(2);
+        else if (text.ends_with('\n'))
+          text.remove_suffix(1);
+        if (!text.starts_with('%')) std::abort();
+        for (unsigned char c : text)
+          if (c < 0x20 || c == 0x7F) std::abort();
+      }
+      plan = std::move(read);
+    }
     job = input.substr(split + kMarker.size());
+  }
+
+  if (std::optional<TicketOwner> owner = ParseTicketOwner(input.substr(0, 1100))) {
+    std::optional<std::string> again = FormatTicketOwner(*owner);
+    if (!again || ParseTicketOwner(*again) != owner) std::abort();
   }
 
   std::string whole = Filter(plan, job, job.size() + 1);

@@ -47,11 +47,13 @@ int main(int argc, char** argv) {
     job.ticketName = value;
   cupsFreeOptions(count, options);
   job.root = TavroRoot();
+  job.user = argv[2];
+  if (const char* printer = std::getenv("PRINTER")) job.queue = printer;
   job.ticketFromOptions = [&]() -> std::string {
     JobOptionsRequest request;
     if (const char* ppd = std::getenv("PPD")) request.ppdPath = ppd;
-    if (const char* queue = std::getenv("PRINTER")) request.queue = queue;
-    request.user = argv[2];
+    request.queue = job.queue;
+    request.user = job.user;
     request.title = argv[3];
     request.root = job.root;
     request.ticketOption = TicketOptionName();
