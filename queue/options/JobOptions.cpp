@@ -213,8 +213,9 @@ class OptionApplier {
 
   static std::string WithoutValue(std::string text, const std::string& value) {
     if (value.size() < 2) return text;
-    for (size_t at; (at = text.find(value)) != std::string::npos;)
-      text.replace(at, value.size(), "[value]");
+    static constexpr std::string_view kShown = "[value]";
+    for (size_t at = 0; (at = text.find(value, at)) != std::string::npos; at += kShown.size())
+      text.replace(at, value.size(), kShown);
     return text;
   }
 

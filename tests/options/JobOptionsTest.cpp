@@ -211,6 +211,7 @@ TEST_F(TicketFromOptions, ChoicesReachTheTicketOrAreRefusedOneByOne) {
       {"constrained by a default", {{"QZStaple", "TopLeft"}}, nullptr, "conflicts"},
       {"unknown option", {{"Bogus", "1"}}, nullptr, "no feature Bogus"},
       {"unknown value", {{"Duplex", "Sideways"}}, nullptr, "no value [value] (its values: "},
+      {"value that reads as its own mask", {{"Duplex", "[value]"}}, nullptr, "no value [value]"},
       {"watermark by number", {{"Watermark", "0"}}, "%%QZV Begin Watermark resource", nullptr},
       {"watermark out of range", {{"Watermark", "5"}}, nullptr, "has 5 watermarks"},
       {"watermark not a number", {{"Watermark", "first"}}, nullptr, "by its number"},
@@ -233,9 +234,10 @@ TEST_F(TicketFromOptions, ChoicesReachTheTicketOrAreRefusedOneByOne) {
     EXPECT_EQ(c.refusal ? 1u : 0u, m.warnings) << m.log;
     if (c.refusal) {
       EXPECT_NE(std::string::npos, m.log.find(c.refusal)) << m.log;
-      // The line may become the printer's state message: no user's value.
+      // The line may become the printer's state message: no user's value
+      // (a value that reads as the mask ends up shown as the mask).
       const std::string& refused = c.options.back().value;
-      if (refused.size() >= 4) {
+      if (refused.size() >= 4 && std::string_view("[value]").find(refused) == std::string::npos) {
         EXPECT_EQ(std::string::npos, m.log.find(refused)) << m.log;
       }
     }
