@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PPDX/QZVPPD.h"
@@ -380,13 +381,22 @@ TEST_F(TicketFromOptions, FilterKeepsTheJobsBytesAroundTheMadeTicket) {
   const std::string job = ReadAll(std::string(TAVRO_SOURCE_DIR) + "/samples/hello.ps");
   const std::string jobPath = dir_.Path() + "/job.ps";
   std::ofstream(jobPath, std::ios::binary) << job;
-  auto run = [&](std::function<std::string()> maker, TicketFilterResult* result) {
+  std::string log;
+  auto run = [&](std::function<std::string()> maker, TicketFilterResult* result,
+                 const std::string& ticketName = {}) {
     TicketFilterJob filterJob;
+    filterJob.ticketName = ticketName;
     filterJob.root = dir_.Path() + "/root";
+    filterJob.user = "alice";
+    filterJob.queue = "C750";
     filterJob.ticketFromOptions = std::move(maker);
     const int fd = ::open(jobPath.c_str(), O_RDONLY);
     StringSink sink;
-    *result = RunTicketFilter(filterJob, fd, sink, nullptr);
+    log.clear();
+    *result =
+        RunTicketFilter(filterJob, fd, sink, [&](std::string_view level, std::string_view text) {
+          log += std::string(level) + ": " + std::string(text) + "\n";
+        });
     ::close(fd);
     return sink.data;
   };
@@ -410,6 +420,18 @@ TEST_F(TicketFromOptions, FilterKeepsTheJobsBytesAroundTheMadeTicket) {
   EXPECT_EQ(job, run([] { return std::string(); }, &result));
   EXPECT_EQ(TicketFilterResult::kPassedOn, result);
   EXPECT_EQ(job, run([] { return std::string("<plist>broken"); }, &result));
+
+  // A named ticket the job cannot use: the options' ticket, and one line that
+  // says both.
+  const std::string instead = run(
+      [&] {
+        return Make({{"Notes2", "Room 5"}}).result.ticketXml;
+      },
+      &result, "Tavro.tempMissing");
+  EXPECT_EQ(TicketFilterResult::kApplied, result);
+  EXPECT_NE(std::string::npos, instead.find("%%QZVCustom2: Room 5"));
+  EXPECT_NE(std::string::npos, log.find("Tavro.tempMissing\" not used")) << log;
+  EXPECT_NE(std::string::npos, log.find("the job's options make its ticket")) << log;
 }
 
 }  // namespace
