@@ -94,11 +94,23 @@ TicketFilterResult RunTicketFilter(const TicketFilterJob& job, int inFd, ByteSin
   std::string why;
   switch (LookUpJobTicket(job, plan, why)) {
     case TicketLookup::kNoTicket:
-      say("DEBUG", why + "; it prints unchanged");
+    case TicketLookup::kNotUsable: {
+      const bool named = !job.ticketName.empty();
+      // Without a usable ticket the job's own options make one; when they
+      // make none the job prints unchanged.
+      std::string xml = job.ticketFromOptions ? job.ticketFromOptions() : std::string();
+      std::string error;
+      if (!xml.empty() && ReadTicketPlan(xml, plan, error)) {
+        say(named ? "ERROR" : "DEBUG", why + "; the job's options make its ticket");
+        break;
+      }
+      if (named) {
+        say("ERROR", why + "; the job prints without it");
+      } else {
+        say("DEBUG", why + "; it prints unchanged");
+      }
       return PassOn(inFd, out, log);
-    case TicketLookup::kNotUsable:
-      say("ERROR", why + "; the job prints without it");
-      return PassOn(inFd, out, log);
+    }
     case TicketLookup::kUsable:
       say("DEBUG", why);
       break;

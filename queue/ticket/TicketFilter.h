@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ struct TicketFilterJob {
   std::string queue;
   // Seconds since the epoch; 0 reads the clock.
   int64_t now = 0;
+  // Makes a ticket (its XML form) for a job without a usable one, from what
+  // else the job brings; empty when it makes none. Unset: such a job passes
+  // unchanged.
+  std::function<std::string()> ticketFromOptions = nullptr;
 };
 
 // What the job's ticket can do for it.

@@ -21,6 +21,7 @@
 #include "foundation/EncodingSwitches.h"
 #include "foundation/PDEBundle.h"
 #include "panel/AddressController.h"
+#include "panel/FeatureChoice.h"
 #include "panel/PDEData.h"
 #include "panel/PanelKeywords.h"
 #include "panel/QZVWatermark.h"
@@ -42,7 +43,6 @@ constexpr const char* kPaperNameKey = "com.apple.print.PaperInfo.ppd.PMPaperName
 constexpr const char* kPaperRectKey = "com.apple.print.PaperInfo.PMUnadjustedPaperRect";
 constexpr const char* kTicketItems = "com.apple.print.ticket.itemArray";
 constexpr int kWatermarkSelectable = 20;
-constexpr int kDefaultWatermarks = 5;
 
 // The colour controls whose choice also travels as a job note, then the
 // control bar.
@@ -545,13 +545,7 @@ bool UI_Panel::GetOSPageSize() {
 bool UI_Panel::GetWatermarks(SharedMemoryList* shared) {
   if (!pdeData || !pdeData->watermarks) return false;
   WatermarkList& list = *pdeData->watermarks;
-  pdeData->GetWatermarksFromPreferences();
-  if (list.count == 0) {
-    for (int i = 0; i < kDefaultWatermarks; ++i) {
-      const CFString text = CopyLocalizedCFString(CFSTR("Watermark" + std::to_string(i)));
-      list.Append(std::make_unique<QZVWatermark>(text.IsNull() ? "" : text.UTF8().c_str()));
-    }
-  }
+  LoadWatermarksOrDefaults(*pdeData);
   if (!shared) return true;
   const uint32_t written = std::min<uint32_t>(list.count, kSharedMaxWatermarks);
   for (uint32_t i = 0; i < written; ++i) {

@@ -165,13 +165,14 @@ fi
 cp "$dir/out.ps" "$dir/with-ticket.ps"
 [[ ! -e "$dir/root/Library/Caches/QZV/Tavro.tempE2E" ]] || fail "the used ticket is still there"
 
-# A ticket reached through a link is not read: the job prints as without one.
+# A ticket reached through a link is not read: the job prints as without one
+# (with the ticket its own options make).
 print_job -o Duplex=DuplexNoTumble -o QZStaple=TopLeft -o "$option=/Library/Caches/QZV/Tavro.tempLink"
 cp "$dir/out.ps" "$dir/link.ps"
 print_job -o Duplex=DuplexNoTumble -o QZStaple=TopLeft
 grep -q '^%%BeginFeature: \*Duplex' "$dir/out.ps" && grep -q '^%%BeginFeature: \*QZStaple' "$dir/out.ps" ||
   fail "pstops wrote no duplex or staple block"
-grep -q 'QZVDriver\|TicketStaple' "$dir/link.ps" && fail "the linked ticket was used"
+grep -q 'TicketStaple' "$dir/link.ps" && fail "the linked ticket was used"
 diff <(grep -v '^%%\(Title\|For\|CreationDate\)' "$dir/link.ps") <(grep -v '^%%\(Title\|For\|CreationDate\)' "$dir/out.ps") >/dev/null ||
   fail "a job with an unusable ticket differs from a job without one"
 grep -q '\[Job [0-9]*\] Job ticket .*Tavro.tempLink.* not used (the ticket file is a link)' "$dir/log/error_log" ||

@@ -1,7 +1,8 @@
 // tavro-ticket-filter job-id user title copies options [file]
 //
 // The queue's last filter for PostScript jobs: puts the fragments of the
-// job's ticket (named by a job option) into the job on its way to the device.
+// job's ticket (named by a job option) into the job on its way to the device;
+// a job without a usable ticket gets the one its options make.
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/SystemSettings.h"
+#include "queue/options/JobOptions.h"
 #include "queue/ticket/TicketFilter.h"
 #include "queue/ticket/TicketOption.h"
 
@@ -47,6 +49,20 @@ int main(int argc, char** argv) {
   job.root = TavroRoot();
   job.user = argv[2];
   if (const char* printer = std::getenv("PRINTER")) job.queue = printer;
+  job.ticketFromOptions = [&]() -> std::string {
+    JobOptionsRequest request;
+    if (const char* ppd = std::getenv("PPD")) request.ppdPath = ppd;
+    request.queue = job.queue;
+    request.user = job.user;
+    request.title = argv[3];
+    request.root = job.root;
+    request.ticketOption = TicketOptionName();
+    if (!ParseJobOptions(argv[5], request.options))
+      log("WARNING", "The job's options end early; the ones before are applied");
+    JobOptionsResult made = MakeTicketFromOptions(request);
+    for (const JobOptionsLine& line : made.log) log(line.level, line.text);
+    return made.status == JobOptionsStatus::kMade ? made.ticketXml : std::string();
+  };
 
   FdSink out(STDOUT_FILENO);
   TicketFilterResult result = RunTicketFilter(job, in, out, log);
