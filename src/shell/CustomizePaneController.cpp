@@ -62,13 +62,15 @@ std::string ValidUtf8(std::string_view text) {
   return CFString::FromUTF8(text).UTF8();
 }
 
-std::string Utf8Of(char32_t c) {
+std::string Utf8Of(std::u32string_view chars) {
   std::u16string units;
-  if (c >= 0x10000) {
-    units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-    units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-  } else {
-    units.push_back(static_cast<char16_t>(c));
+  for (char32_t c : chars) {
+    if (c >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
   }
   return CFString(std::move(units)).UTF8();
 }
@@ -405,23 +407,21 @@ std::string CustomizePaneController::TextDidChange(int tag, const std::string& t
     jobNoteString_ = widget->text;
   }
   std::string text = ValidUtf8(typed);
-  auto* note = dynamic_cast<PPDXJobNote*>(control);
-  if (note) {
-    // Too long: the last accepted text stays, whatever the PPD's encoding.
-    if (note->MaxLength() > 0 && static_cast<long>(CodePoints(text)) > note->MaxLength()) {
-      return jobNoteString_;
-    }
-    // Every refused character goes, not only the first: a paste brings many.
-    const std::u32string chars = CFString::FromUTF8(text).UTF32();
-    const bool scan = !chars.empty() && (CFString::FromUTF8(text).GetBytes(kTextEncodingMacRoman) ||
-                                         JobNoteIsNumericText(note->Flags()));
-    if (scan) {
-      std::string kept;
-      for (char32_t c : chars) {
-        if (IsValidKey(*note, c)) kept += Utf8Of(c);
+  if (auto* note = dynamic_cast<PPDXJobNote*>(control)) {
+    // The note's one text rule decides. Too long: the last accepted text
+    // stays. A refused character goes, and so does every further one (a
+    // paste brings many), so that the note never holds refused text.
+    std::u32string chars = CFString::FromUTF8(text).UTF32();
+    for (;;) {
+      const JobNoteTextCheck check = note->CheckText(CFString::FromUTF8(Utf8Of(chars)));
+      if (check.fault == JobNoteTextFault::kNone) break;
+      if (check.fault == JobNoteTextFault::kTooLong) return jobNoteString_;
+      if (check.position < 0 || check.position >= static_cast<long>(chars.size())) {
+        return jobNoteString_;
       }
-      text = std::move(kept);
+      chars.erase(static_cast<size_t>(check.position), 1);
     }
+    text = Utf8Of(chars);
   }
   jobNoteString_ = text;
   widget->text = text;

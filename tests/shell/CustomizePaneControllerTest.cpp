@@ -382,6 +382,7 @@ TEST_F(PaneControllerTest, TypingFollowsTheNoteRules) {
       {0, "12345678901234567", "123"},  // over 16 characters: the last accepted text stays
       {0, "1234567890123456", "1234567890123456"},
       {0, "1\xE4\xB8\x80", "1"},  // a numeric note holds digits whatever the script
+      {1, "Room\n4", "Room4"},    // a line break would leave the note's comment line
       {1, "Room 4", "Room 4"},
       {1, "Room 4!", "Room 4"},
       {1, "Room 4-5", "Room 4-5"},
