@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "GtkPaneGrid.h"
 #include "panel/QuickAccessPane.h"
 #include "shell/CustomizePaneController.h"
 #include "shell/PanelView.h"
@@ -31,6 +32,7 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   void HideQuickAccessCustomization() override;
   void MoveLowerControlsUp(int points, int buttonPoints) override;
   QuickAccessPane* Pane() override { return this; }
+  void CancelOpenDialogs() override;
   AddressController* Address() override { return nullptr; }
   void BindPanelData(PDEData* data) override;
   void SetButtonHandler(std::function<void(PanelButton)> handler) override;
@@ -45,44 +47,31 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   GtkWidget* Widget();
   // The drawn widget of an entry and its icon (null when not drawn), and
   // the logic behind them (null before the panel's data is bound).
-  GtkWidget* ControlForTag(int tag) const;
-  GtkWidget* IconForTag(int tag) const;
-  GtkWidget* Scroller() const { return scroller_; }
+  GtkWidget* ControlForTag(int tag) const { return grid_ ? grid_->ControlForTag(tag) : nullptr; }
+  GtkWidget* IconForTag(int tag) const { return grid_ ? grid_->IconForTag(tag) : nullptr; }
+  GtkWidget* Scroller() const { return grid_ ? grid_->Widget() : nullptr; }
+  // The customisation window while it is open, its grid and logic.
+  GtkWidget* CustomizeWindow() const { return customizeWindow_; }
+  GtkPaneGrid* AllFeatures() const { return allGrid_.get(); }
+  CustomizePaneController* AllFeaturesController() {
+    return allControls_ ? &*allControls_ : nullptr;
+  }
   GtkWidget* Button(PanelButton button) const { return buttons_[static_cast<int>(button)]; }
   CustomizePaneController* Controller() { return controller_ ? &*controller_ : nullptr; }
   // The resources folder the icons are read from (the bundle's by default).
   void SetResourcesFolder(const std::string& folder) { resources_ = folder; }
 
  private:
-  struct Cell {
-    GtkWidget* box = nullptr;
-    GtkWidget* control = nullptr;
-    GtkWidget* icon = nullptr;
-    PaneWidgetKind kind = PaneWidgetKind::kPopup;
-    std::string enabledItems;  // '1'/'0' per menu item, as last shown
-  };
   void Build();
-  void DisconnectCells();
-  GtkWidget* MakeCell(const PaneWidget& widget, Cell* cell);
-  GtkWidget* MakeDropDown(const PaneWidget& widget, Cell* cell);
-  GtkListItemFactory* MakeItemFactory(int tag);
-  // Every drawn widget shown as the logic has it now.
-  void Sync();
-  void SyncCell(const PaneWidget& widget, Cell* cell);
+  void OpenCustomizeWindow();
   static void OnButtonClicked(GtkButton* button, gpointer self);
-  static void OnSelected(GObject* dropDown, GParamSpec*, gpointer self);
-  static void OnToggled(GtkCheckButton* box, gpointer self);
-  static void OnTextChanged(GtkEditable* field, gpointer self);
-  static void OnItemSetup(GtkSignalListItemFactory*, GtkListItem* item, gpointer);
-  static void OnItemBind(GtkSignalListItemFactory*, GtkListItem* item, gpointer self);
+  static gboolean OnCustomizeClosed(GtkWindow* window, gpointer self);
   void Press(PanelButton button);
 
   GtkWidget* root_ = nullptr;  // referenced while the view lives
   GtkWidget* nameLabel_ = nullptr;
   GtkWidget* addressEntry_ = nullptr;
   GtkWidget* paneHolder_ = nullptr;
-  GtkWidget* scroller_ = nullptr;
-  GtkWidget* grid_ = nullptr;
   GtkWidget* customizeSeparator_ = nullptr;
   GtkWidget* buttons_[3] = {};
   std::string name_;
@@ -93,8 +82,11 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   PDEData* data_ = nullptr;
   std::string resources_;
   std::optional<CustomizePaneController> controller_;
-  std::map<int, Cell> cells_;
-  bool syncing_ = false;  // widgets set by the view, not the user
+  std::unique_ptr<GtkPaneGrid> grid_;
+  // The customisation window: every feature, over logic of its own.
+  GtkWidget* customizeWindow_ = nullptr;
+  std::optional<CustomizePaneController> allControls_;
+  std::unique_ptr<GtkPaneGrid> allGrid_;
   std::function<void(PanelButton)> handler_;
 };
 

@@ -326,6 +326,73 @@ TEST_F(PaneWidgetTest, DefaultsButtonPutsTheWidgetsBack) {
   EXPECT_EQ("duplex-off.png", IconFile("*Duplex"));
 }
 
+TEST_F(PaneWidgetTest, CustomizeShowsEveryFeatureAndTheTabFollows) {
+  Open();
+  g_signal_emit_by_name(view_->Button(PanelButton::kCustomizeQuickAccess), "clicked");
+  Spin();
+  ASSERT_NE(nullptr, view_->CustomizeWindow());
+  CustomizePaneController* all = view_->AllFeaturesController();
+  ASSERT_NE(nullptr, all);
+  EXPECT_GT(all->Layout().widgets.size(), view_->Controller()->Layout().widgets.size());
+  int staple = -1;
+  for (const PaneWidget& w : all->Layout().widgets) {
+    if (w.keyword == "*QZStaple") staple = w.tag;
+  }
+  ASSERT_GE(staple, 0);
+  // Top left needs a finisher (none is set); two on the left is free.
+  GtkDropDown* menu = GTK_DROP_DOWN(view_->AllFeatures()->ControlForTag(staple));
+  gtk_drop_down_set_selected(menu, 1);
+  Spin();
+  EXPECT_EQ("Off", Value("*QZStaple"));
+  gtk_drop_down_set_selected(menu, 2);
+  Spin();
+  EXPECT_EQ("Dual", Value("*QZStaple"));
+
+  // Closing puts the choice into the tab's pane.
+  gtk_window_close(GTK_WINDOW(view_->CustomizeWindow()));
+  Spin();
+  EXPECT_EQ(nullptr, view_->CustomizeWindow());
+  EXPECT_EQ(2u, gtk_drop_down_get_selected(GTK_DROP_DOWN(Control("*QZStaple"))));
+  EXPECT_EQ("staple-dual.png", IconFile("*QZStaple"));
+}
+
+TEST_F(PaneWidgetTest, TwoHundredFeaturesScrollAndStayUsable) {
+  std::string ppd = ReadWhole(TAVRO_GENERATED_PPD);
+  const size_t name = ppd.find("BENCHV.PPD");
+  ASSERT_NE(std::string::npos, name);
+  ppd.replace(name, 10, "TAVC750.PPD");  // a PPD the bundle serves
+  Open(ppd);
+  g_signal_emit_by_name(view_->Button(PanelButton::kCustomizeQuickAccess), "clicked");
+  for (int i = 0; i < 10; ++i) Spin();
+  CustomizePaneController* all = view_->AllFeaturesController();
+  ASSERT_NE(nullptr, all);
+  const PaneLayout& layout = all->Layout();
+  ASSERT_GE(layout.widgets.size(), 200u);
+  EXPECT_TRUE(layout.scroller);
+  EXPECT_EQ(150 * ((layout.count + 3) / 4), layout.documentHeight);
+
+  GtkAdjustment* vertical =
+      gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view_->AllFeatures()->Widget()));
+  ASSERT_GT(gtk_adjustment_get_upper(vertical), 2 * gtk_adjustment_get_page_size(vertical));
+  gtk_adjustment_set_value(vertical, gtk_adjustment_get_upper(vertical));
+  Spin();
+
+  // The last menu still works, with its constraints applied.
+  const PaneWidget& last = layout.widgets.back();
+  ASSERT_EQ(PaneWidgetKind::kPopup, last.kind);
+  GtkWidget* menu = view_->AllFeatures()->ControlForTag(last.tag);
+  int free = -1;
+  for (size_t i = 0; i < last.items.size(); ++i) {
+    if (static_cast<int>(i) != last.selected && last.items[i].enabled) free = static_cast<int>(i);
+  }
+  ASSERT_GE(free, 0);
+  const std::string keyword = last.keyword;
+  const std::string option = last.items[static_cast<size_t>(free)].keyword;
+  gtk_drop_down_set_selected(GTK_DROP_DOWN(menu), static_cast<guint>(free));
+  Spin();
+  EXPECT_EQ(option, Value(keyword.c_str()));
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   gtk_disable_setlocale();
