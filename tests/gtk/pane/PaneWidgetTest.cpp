@@ -3,6 +3,7 @@
 // made on the widgets reach the feature model, constraints grey out what
 // cannot be chosen, password notes hide their text, and every control can
 // be reached by keyboard and has an accessible name.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -391,6 +392,44 @@ TEST_F(PaneWidgetTest, TwoHundredFeaturesScrollAndStayUsable) {
   gtk_drop_down_set_selected(GTK_DROP_DOWN(menu), static_cast<guint>(free));
   Spin();
   EXPECT_EQ(option, Value(keyword.c_str()));
+}
+
+// A host loads the GTK flavour of the library as it loads the headless one,
+// and packs the tab the panel answers.
+TEST_F(PaneWidgetTest, LibraryFlavourAnswersTheTabWidget) {
+  const std::string ppd = dir_.Path() + "/lib.source.ppd";
+  std::ofstream(ppd) << TestPPDText();
+  LocalQueueSetup setup;
+  setup.deviceURI = "file://" + dir_.Path() + "/lib.out";
+  ASSERT_EQ(noErr, LocalQueueCreate("LibQ", ppd, setup));
+  PMPrinterRef printer;
+  ASSERT_EQ(noErr, PMPrinterCreateFromPrinterID("LibQ", &printer));
+  HeadlessHost host(printer);
+
+  void* library = dlopen(TAVRO_PANEL_GTK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, library) << dlerror();
+  auto entry = reinterpret_cast<TavroPDEPanelsForTypeFn>(dlsym(library, TAVRO_PDE_ENTRY_SYMBOL));
+  ASSERT_NE(nullptr, entry);
+  TavroPDEPanel* panels[1] = {};
+  ASSERT_EQ(1, entry(TAVRO_PDE_PANEL_TYPE, &host, panels, 1));
+  auto* tab = static_cast<GtkWidget*>(panels[0]->NativeView());
+  ASSERT_NE(nullptr, tab);
+  EXPECT_TRUE(GTK_IS_WIDGET(tab));
+  EXPECT_EQ(tab, panels[0]->NativeView());
+  // The host's container holds its own reference; the tab outlives the panel.
+  g_object_ref(tab);
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_child(GTK_WINDOW(window), tab);
+  gtk_window_present(GTK_WINDOW(window));
+  Spin();
+  panels[0]->Release();
+  Spin();
+  EXPECT_TRUE(GTK_IS_WIDGET(tab));
+  gtk_window_destroy(GTK_WINDOW(window));
+  g_object_unref(tab);
+  Spin();
+  // Any other type: no panels, as from the headless library.
+  EXPECT_EQ(0, entry("other type", &host, panels, 1));
 }
 
 int main(int argc, char** argv) {
