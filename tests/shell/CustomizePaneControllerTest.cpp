@@ -272,6 +272,18 @@ TEST_F(PaneControllerTest, ShortcutsDrawInTwoColumnsSkippingEntriesWithoutContro
   EXPECT_TRUE(pane_->Layout().widgets.empty());
 }
 
+TEST_F(PaneControllerTest, DocumentServerFieldsAreFieldsAndItsPasswordHidden) {
+  std::string notes;
+  for (const char* key : {"QZDSUserName", "QZDSPassword"}) {
+    notes += std::string("*%QZVFlags *") + key + ": \"\"\n*%QZVGroup *" + key +
+             " FPQZNotes:\n*%QZVJobNote *" + key + "/" + key + ": 32|Alpha|Numeric\n";
+  }
+  Make({"*QZDSUserName", "*QZDSPassword"}, notes);
+  ASSERT_EQ(2u, pane_->Layout().widgets.size());
+  EXPECT_EQ(PaneWidgetKind::kTextField, Widget(0).kind);
+  EXPECT_EQ(PaneWidgetKind::kSecureField, Widget(1).kind);
+}
+
 TEST_F(PaneControllerTest, MissingIconFilesAndValuesWithoutEntryShowNone) {
   Make({"*MediaType"});
   // "Plain" has an entry whose file is missing: no icon, not a broken one.
