@@ -467,7 +467,9 @@ void CustomizePaneController::checkCheckBoxConstraints() {
     if (widget.kind != PaneWidgetKind::kCheckBox) continue;
     auto* boolean = dynamic_cast<PPDXBooleanControl*>(ControlFor(widget));
     if (!boolean) continue;
-    if (boolean->IsTrue() != widget.checked) boolean->SetValue(widget.checked);
+    // The box shows the model's state: a change made elsewhere (the full
+    // properties, a preset) is never undone by a stale box.
+    widget.checked = boolean->IsTrue();
     const std::string key = Starred(widget.keyword);
     const bool free = !ppd->IsKVConstrained(key.c_str(), widget.checked ? "False" : "True");
     widget.enabled = free && !Locked(widget.keyword);

@@ -324,12 +324,18 @@ TEST_F(PaneControllerTest, ChoicesWriteTheModelRefreshIconsAndEmptyThePreset) {
   EXPECT_EQ("collate-off.png", Icon(1));
   EXPECT_EQ("", preset->CopyNotes().UTF8());
 
+  // A change made elsewhere (the full properties) survives the next choice.
+  static_cast<PPDXBooleanControl*>(Control("*QZCollate"))->SetValue(true);
+  ASSERT_TRUE(pane_->SelectPopupItem(0, 1));
+  EXPECT_EQ("True", Value("*QZCollate"));
+  EXPECT_TRUE(Widget(1).checked);
+
   // Refused: no such item or widget, or the wrong kind.
   EXPECT_FALSE(pane_->SelectPopupItem(0, 3));
   EXPECT_FALSE(pane_->SelectPopupItem(0, -1));
   EXPECT_FALSE(pane_->SelectPopupItem(7, 0));
   EXPECT_FALSE(pane_->SetCheckBox(0, true));
-  EXPECT_EQ("DuplexTumble", Value("*Duplex"));
+  EXPECT_EQ("DuplexNoTumble", Value("*Duplex"));
 }
 
 TEST_F(PaneControllerTest, ConstraintsDisableItemsAndTheOppositeOfACheckBox) {
