@@ -16,6 +16,7 @@
 #include "PPDX/PPDStream.h"
 #include "PPDX/QZVPPD.h"
 #include "ParseOnce.h"
+#include "ViewModelFixture.h"
 #include "panel/PDEData.h"
 #include "panel/UI_Panel.h"
 #include "platform/Log.h"
@@ -25,41 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ViewModel {
-  explicit ViewModel(const fs::path& ppd) {
-    // The panel data's working copy of the PPD goes into a folder of its own.
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string savedTmp = tmp ? tmp : "";
-    char pattern[] = "/tmp/tavro-bench-viewmodel-XXXXXX";
-    if (mkdtemp(pattern)) {
-      dir = pattern;
-      ::setenv("TMPDIR", pattern, 1);
-    }
-    ClearEndOfPPDLatch();
-    document = std::make_unique<QZVPPD>(ppd, kParseOrphansAndHidden);
-    ClearEndOfPPDLatch();
-    data = std::make_unique<PDEData>(document.get(), CFString(), nullptr);
-    data->printSettings = &settings;
-    panel = std::make_unique<UI_Panel>(data.get());
-    if (savedTmp.empty())
-      ::unsetenv("TMPDIR");
-    else
-      ::setenv("TMPDIR", savedTmp.c_str(), 1);
-  }
-  ~ViewModel() {
-    panel.reset();
-    data.reset();
-    document.reset();
-    std::error_code ignored;
-    if (!dir.empty()) fs::remove_all(dir, ignored);
-  }
-  std::string dir;
-  PMPrintSettings settings;
-  std::unique_ptr<QZVPPD> document;
-  std::unique_ptr<PDEData> data;
-  std::unique_ptr<UI_Panel> panel;
-};
 
 void Exchange(benchmark::State& state, const std::string& ppd) {
   if (ppd.empty()) {

@@ -1,0 +1,223 @@
+#include "GtkPanelView.h"
+
+#include "foundation/PDEBundle.h"
+
+namespace {
+
+const char* const kButtonLabels[3] = {"_Full Properties", "_Customize Quick Access", "_Defaults"};
+const char* const kButtonNames[3] = {"Full Properties", "Customize Quick Access", "Defaults"};
+
+void Name(GtkWidget* widget, const char* name) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+}
+
+}  // namespace
+
+GtkPanelView::GtkPanelView() = default;
+
+GtkPanelView::~GtkPanelView() {
+  CancelOpenDialogs();
+  if (!root_) return;
+  // The host's window may keep the widgets: they must not call back here.
+  for (GtkWidget* button : buttons_) g_signal_handlers_disconnect_by_data(button, this);
+  grid_.reset();
+  g_object_unref(root_);
+}
+
+std::unique_ptr<PanelView> MakeGtkPanelView() {
+  if (!gtk_is_initialized()) return nullptr;
+  return std::make_unique<GtkPanelView>();
+}
+
+void* GtkPanelView::NativeWidget() {
+  return Widget();
+}
+
+GtkWidget* GtkPanelView::Widget() {
+  if (!root_) Build();
+  return root_;
+}
+
+void GtkPanelView::Build() {
+  root_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  g_object_ref_sink(root_);
+  gtk_widget_set_margin_start(root_, 12);
+  gtk_widget_set_margin_end(root_, 12);
+  gtk_widget_set_margin_top(root_, 12);
+  gtk_widget_set_margin_bottom(root_, 12);
+
+  GtkWidget* header = gtk_grid_new();
+  gtk_grid_set_column_spacing(GTK_GRID(header), 8);
+  gtk_grid_set_row_spacing(GTK_GRID(header), 4);
+  GtkWidget* nameCaption = gtk_label_new("Printer:");
+  gtk_widget_set_halign(nameCaption, GTK_ALIGN_END);
+  nameLabel_ = gtk_label_new(name_.c_str());
+  gtk_label_set_use_markup(GTK_LABEL(nameLabel_), FALSE);
+  gtk_label_set_selectable(GTK_LABEL(nameLabel_), FALSE);
+  gtk_widget_set_halign(nameLabel_, GTK_ALIGN_START);
+  Name(nameLabel_, "Printer");
+  GtkWidget* addressCaption = gtk_label_new_with_mnemonic("Printer _address:");
+  gtk_widget_set_halign(addressCaption, GTK_ALIGN_END);
+  addressEntry_ = gtk_entry_new();
+  gtk_editable_set_text(GTK_EDITABLE(addressEntry_), address_.c_str());
+  gtk_widget_set_hexpand(addressEntry_, TRUE);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(addressCaption), addressEntry_);
+  Name(addressEntry_, "Printer address");
+  gtk_grid_attach(GTK_GRID(header), nameCaption, 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(header), nameLabel_, 1, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(header), addressCaption, 0, 1, 1, 1);
+  gtk_grid_attach(GTK_GRID(header), addressEntry_, 1, 1, 1, 1);
+  gtk_box_append(GTK_BOX(root_), header);
+  gtk_box_append(GTK_BOX(root_), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
+
+  paneHolder_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_vexpand(paneHolder_, TRUE);
+  if (controller_) {
+    grid_ = std::make_unique<GtkPaneGrid>(&*controller_, GtkPaneGrid::List::kShortcuts);
+    gtk_box_append(GTK_BOX(paneHolder_), grid_->Widget());
+  }
+  gtk_box_append(GTK_BOX(root_), paneHolder_);
+
+  customizeSeparator_ = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+  gtk_box_append(GTK_BOX(root_), customizeSeparator_);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  for (int i = 0; i < 3; ++i) {
+    buttons_[i] = gtk_button_new_with_mnemonic(kButtonLabels[i]);
+    Name(buttons_[i], kButtonNames[i]);
+    g_object_set_data(G_OBJECT(buttons_[i]), "tavro-button", GINT_TO_POINTER(i + 1));
+    g_signal_connect(buttons_[i], "clicked", G_CALLBACK(OnButtonClicked), this);
+    gtk_box_append(GTK_BOX(row), buttons_[i]);
+  }
+  gtk_box_append(GTK_BOX(root_), row);
+  for (int i = 0; i < 3; ++i) {
+    gtk_widget_set_sensitive(buttons_[i], enabled_[i] && panelButtonsEnabled_);
+  }
+  if (customizationHidden_) HideQuickAccessCustomization();
+  drawControlsInTree();
+}
+
+void GtkPanelView::OnButtonClicked(GtkButton* button, gpointer self) {
+  const int which = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "tavro-button")) - 1;
+  if (which < 0 || which > 2) return;
+  static_cast<GtkPanelView*>(self)->Press(static_cast<PanelButton>(which));
+}
+
+void GtkPanelView::Press(PanelButton button) {
+  // The shortcut selection is not there yet: customising shows every
+  // feature to set, the pane's logic over the whole list.
+  if (button == PanelButton::kCustomizeQuickAccess) OpenCustomizeWindow();
+  if (handler_) handler_(button);
+}
+
+void GtkPanelView::OpenCustomizeWindow() {
+  if (!data_ || !root_) return;
+  if (customizeWindow_) {
+    gtk_window_present(GTK_WINDOW(customizeWindow_));
+    return;
+  }
+  allControls_.emplace(data_, resources_);
+  allGrid_ = std::make_unique<GtkPaneGrid>(&*allControls_, GtkPaneGrid::List::kAllControls);
+  customizeWindow_ = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(customizeWindow_), "All Features");
+  gtk_window_set_default_size(GTK_WINDOW(customizeWindow_), 560, 480);
+  if (GtkRoot* parent = gtk_widget_get_root(root_); parent && GTK_IS_WINDOW(parent)) {
+    gtk_window_set_transient_for(GTK_WINDOW(customizeWindow_), GTK_WINDOW(parent));
+  }
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_widget_set_margin_start(box, 12);
+  gtk_widget_set_margin_end(box, 12);
+  gtk_widget_set_margin_top(box, 12);
+  gtk_widget_set_margin_bottom(box, 12);
+  gtk_box_append(GTK_BOX(box), allGrid_->Widget());
+  gtk_window_set_child(GTK_WINDOW(customizeWindow_), box);
+  g_signal_connect(customizeWindow_, "close-request", G_CALLBACK(OnCustomizeClosed), this);
+  allGrid_->Draw();
+  gtk_window_present(GTK_WINDOW(customizeWindow_));
+}
+
+gboolean GtkPanelView::OnCustomizeClosed(GtkWindow*, gpointer self) {
+  static_cast<GtkPanelView*>(self)->CancelOpenDialogs();
+  return TRUE;  // already destroyed
+}
+
+void GtkPanelView::CancelOpenDialogs() {
+  if (!customizeWindow_) return;
+  GtkWidget* window = customizeWindow_;
+  customizeWindow_ = nullptr;
+  g_signal_handlers_disconnect_by_data(window, this);
+  allGrid_.reset();
+  allControls_.reset();
+  gtk_window_destroy(GTK_WINDOW(window));
+  // What was set there shows in the tab.
+  drawControlsInTree();
+}
+
+std::string GtkPanelView::PrinterAddressText() const {
+  if (addressEntry_) return gtk_editable_get_text(GTK_EDITABLE(addressEntry_));
+  return address_;
+}
+
+void GtkPanelView::SetPrinterAddressText(const std::string& text) {
+  address_ = text;
+  if (addressEntry_) gtk_editable_set_text(GTK_EDITABLE(addressEntry_), text.c_str());
+}
+
+void GtkPanelView::SetPrinterNameText(const std::string& text) {
+  name_ = text;
+  if (nameLabel_) gtk_label_set_text(GTK_LABEL(nameLabel_), text.c_str());
+}
+
+void GtkPanelView::EnableButton(PanelButton button, bool enabled) {
+  const int i = static_cast<int>(button);
+  enabled_[i] = enabled;
+  if (buttons_[i]) gtk_widget_set_sensitive(buttons_[i], enabled && panelButtonsEnabled_);
+}
+
+void GtkPanelView::HideQuickAccessCustomization() {
+  customizationHidden_ = true;
+  const int i = static_cast<int>(PanelButton::kCustomizeQuickAccess);
+  if (buttons_[i]) gtk_widget_set_visible(buttons_[i], FALSE);
+  if (customizeSeparator_) gtk_widget_set_visible(customizeSeparator_, FALSE);
+}
+
+void GtkPanelView::MoveLowerControlsUp(int, int) {
+  // The box closes the gap of hidden children by itself.
+}
+
+void GtkPanelView::BindPanelData(PDEData* data) {
+  data_ = data;
+  if (!data) {
+    // The data goes: the widgets stay as they are, but act on nothing.
+    CancelOpenDialogs();
+    if (grid_) grid_->Detach();
+    controller_.reset();
+    return;
+  }
+  if (resources_.empty()) {
+    if (CFBundleRef bundle = GetBundleRef()) resources_ = bundle->ResourcesPath().string();
+  }
+  controller_.emplace(data, resources_);
+  if (root_ && !grid_) {
+    grid_ = std::make_unique<GtkPaneGrid>(&*controller_, GtkPaneGrid::List::kShortcuts);
+    gtk_box_append(GTK_BOX(paneHolder_), grid_->Widget());
+  }
+}
+
+void GtkPanelView::SetButtonHandler(std::function<void(PanelButton)> handler) {
+  handler_ = std::move(handler);
+}
+
+void GtkPanelView::EnablePanelButtons(bool enabled) {
+  panelButtonsEnabled_ = enabled;
+  for (int i = 0; i < 3; ++i) {
+    if (buttons_[i]) gtk_widget_set_sensitive(buttons_[i], enabled && enabled_[i]);
+  }
+}
+
+void GtkPanelView::drawControlsInTree() {
+  if (grid_) grid_->Draw();
+}
+
+void GtkPanelView::EnableShortcutControls(bool enabled) {
+  if (paneHolder_) gtk_widget_set_sensitive(paneHolder_, enabled);
+}

@@ -1,0 +1,95 @@
+// The panel's tab on GTK 4: the printer's name and address, the Quick Access
+// pane and the panel's three buttons. It binds widgets to the toolkit-free
+// controllers and keeps no rule of its own.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "GtkPaneGrid.h"
+#include "panel/QuickAccessPane.h"
+#include "shell/CustomizePaneController.h"
+#include "shell/PanelView.h"
+
+class GtkPanelView : public PanelView, public QuickAccessPane {
+ public:
+  GtkPanelView();
+  ~GtkPanelView() override;
+  GtkPanelView(const GtkPanelView&) = delete;
+  GtkPanelView& operator=(const GtkPanelView&) = delete;
+
+  // PanelView
+  std::string PrinterAddressText() const override;
+  void SetPrinterAddressText(const std::string& text) override;
+  std::string PrinterNameText() const override { return name_; }
+  void SetPrinterNameText(const std::string& text) override;
+  void EnableButton(PanelButton button, bool enabled) override;
+  void HideQuickAccessCustomization() override;
+  void MoveLowerControlsUp(int points, int buttonPoints) override;
+  QuickAccessPane* Pane() override { return this; }
+  void CancelOpenDialogs() override;
+  AddressController* Address() override { return nullptr; }
+  void BindPanelData(PDEData* data) override;
+  void SetButtonHandler(std::function<void(PanelButton)> handler) override;
+  void* NativeWidget() override;
+
+  // QuickAccessPane
+  void drawControlsInTree() override;
+  void EnablePanelButtons(bool enabled) override;
+  void EnableShortcutControls(bool enabled) override;
+
+  // The tab's widget (made on the first call).
+  GtkWidget* Widget();
+  // The drawn widget of an entry and its icon (null when not drawn), and
+  // the logic behind them (null before the panel's data is bound).
+  GtkWidget* ControlForTag(int tag) const { return grid_ ? grid_->ControlForTag(tag) : nullptr; }
+  GtkWidget* IconForTag(int tag) const { return grid_ ? grid_->IconForTag(tag) : nullptr; }
+  GtkWidget* Scroller() const { return grid_ ? grid_->Widget() : nullptr; }
+  // The customisation window while it is open, its grid and logic.
+  GtkWidget* CustomizeWindow() const { return customizeWindow_; }
+  GtkPaneGrid* AllFeatures() const { return allGrid_.get(); }
+  CustomizePaneController* AllFeaturesController() {
+    return allControls_ ? &*allControls_ : nullptr;
+  }
+  GtkWidget* Button(PanelButton button) const { return buttons_[static_cast<int>(button)]; }
+  CustomizePaneController* Controller() { return controller_ ? &*controller_ : nullptr; }
+  // The resources folder the icons are read from (the bundle's by default).
+  void SetResourcesFolder(const std::string& folder) { resources_ = folder; }
+
+ private:
+  void Build();
+  void OpenCustomizeWindow();
+  static void OnButtonClicked(GtkButton* button, gpointer self);
+  static gboolean OnCustomizeClosed(GtkWindow* window, gpointer self);
+  void Press(PanelButton button);
+
+  GtkWidget* root_ = nullptr;  // referenced while the view lives
+  GtkWidget* nameLabel_ = nullptr;
+  GtkWidget* addressEntry_ = nullptr;
+  GtkWidget* paneHolder_ = nullptr;
+  GtkWidget* customizeSeparator_ = nullptr;
+  GtkWidget* buttons_[3] = {};
+  std::string name_;
+  std::string address_;
+  bool enabled_[3] = {true, true, true};
+  bool panelButtonsEnabled_ = true;
+  bool customizationHidden_ = false;
+  PDEData* data_ = nullptr;
+  std::string resources_;
+  std::optional<CustomizePaneController> controller_;
+  std::unique_ptr<GtkPaneGrid> grid_;
+  // The customisation window: every feature, over logic of its own.
+  GtkWidget* customizeWindow_ = nullptr;
+  std::optional<CustomizePaneController> allControls_;
+  std::unique_ptr<GtkPaneGrid> allGrid_;
+  std::function<void(PanelButton)> handler_;
+};
+
+// The GTK flavour's view, or null when GTK has no display (the panel then
+// makes its view without a screen).
+std::unique_ptr<PanelView> MakeGtkPanelView();
