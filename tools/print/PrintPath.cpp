@@ -14,12 +14,14 @@
 
 #include "QueuePPD.h"
 #include "platform/LocalQueues.h"
+#include "platform/PMPaper.h"
 #include "platform/PMPrintSettings.h"
 #include "platform/PrintingSystem.h"
 #include "platform/SystemSettings.h"
 #include "queue/ticket/TicketFile.h"
 #include "queue/ticket/TicketOption.h"
 #include "serverlink/WaitClock.h"
+#include "shell/HeadlessHost.h"
 
 namespace {
 
@@ -243,6 +245,63 @@ PrintStep ConvertPDFToPostScript(const std::string& pdf, const std::string& outp
   return {};
 }
 
+void PrepareHostSettings(HeadlessHost& host, const std::string& ppdPath,
+                         const std::string& document) {
+  const std::string paperName = PPDDefaultPageSize(ppdPath);
+  std::vector<PMPaper> papers;
+  if (!paperName.empty() && PMPrinterGetPaperList(host.Printer(), &papers) == noErr) {
+    for (const PMPaper& paper : papers) {
+      if (paper.ppdName == paperName) host.PageFormat()->SetPaper(paper);
+    }
+  }
+  if (!document.empty()) {
+    host.PrintSettings()->SetString(kPMJobNameKey,
+                                    std::filesystem::path(document).filename().string());
+  }
+  PMSetCopies(host.PrintSettings(), 1, false);
+}
+
+PrintResult HandOverTicket(const PrintRequest& request) {
+  TavroPDEPanel* panel = request.panel;
+  PrintResult result;
+  auto fail = [&](PrintExit code, std::string message) {
+    panel->PrintWindowWillClose();
+    result.code = code;
+    result.message = std::move(message);
+    return result;
+  };
+  // The panel sends the ticket; the queue must have taken it before the
+  // document follows with the settings as job options.
+  const int before = HighestJobId();
+  if (!panel->ShouldPrint()) {
+    return fail(kPrintSubmitFailed, "the panel cancelled the print; nothing was submitted");
+  }
+  PrintStep waited = WaitForTicketCommands(request.queue, before);
+  if (!waited.Ok()) return fail(waited.code, waited.message + "; the document was not submitted");
+  const std::optional<std::string> ticket = request.settings->GetString(TicketOptionName());
+  if (!ticket || ticket->empty()) {
+    return fail(kPrintSubmitFailed, "the panel named no ticket; the document was not submitted");
+  }
+  if (request.printer->Backend() == PMBackend::Local) {
+    // A local queue's cache folder is ours to look at: the ticket must be there.
+    std::string xml, why;
+    if (!ReadTicketFile(*ticket, TavroRoot(), xml, why)) {
+      return fail(kPrintSubmitFailed, "the queue has no usable ticket " + *ticket + " (" + why +
+                                          "); the document was not submitted");
+    }
+  }
+  result.ticket = *ticket;
+  return result;
+}
+
+std::vector<std::pair<std::string, std::string>> PrintJobOptions(const PrintRequest& request,
+                                                                 const std::string& ticket) {
+  std::vector<std::pair<std::string, std::string>> options =
+      StandardJobOptions(request.ppdPath, *request.settings);
+  options.emplace_back(TicketOptionName(), ticket);
+  return options;
+}
+
 PrintResult SubmitPrint(const PrintRequest& request) {
   TavroPDEPanel* panel = request.panel;
   PrintResult result;
@@ -272,33 +331,15 @@ PrintResult SubmitPrint(const PrintRequest& request) {
     }
   }
 
-  // The panel sends the ticket; the queue must have taken it before the
-  // document follows with the settings as job options.
-  const int before = HighestJobId();
-  if (!panel->ShouldPrint()) {
-    return fail(kPrintSubmitFailed, "the panel cancelled the print; nothing was submitted");
-  }
-  PrintStep waited = WaitForTicketCommands(request.queue, before);
-  if (!waited.Ok()) return fail(waited.code, waited.message + "; the document was not submitted");
-  const std::optional<std::string> ticket = request.settings->GetString(TicketOptionName());
-  if (!ticket || ticket->empty()) {
-    return fail(kPrintSubmitFailed, "the panel named no ticket; the document was not submitted");
-  }
-  if (request.printer->Backend() == PMBackend::Local) {
-    // A local queue's cache folder is ours to look at: the ticket must be there.
-    std::string xml, why;
-    if (!ReadTicketFile(*ticket, TavroRoot(), xml, why)) {
-      return fail(kPrintSubmitFailed, "the queue has no usable ticket " + *ticket + " (" + why +
-                                          "); the document was not submitted");
-    }
-  }
+  PrintResult handed = HandOverTicket(request);
+  if (!handed.Ok()) return handed;
+  const std::string ticket = handed.ticket;
 
   PMDocumentJob job;
   job.path = document;
   job.title = std::filesystem::path(request.document).filename().string();
   job.format = format;
-  job.options = StandardJobOptions(request.ppdPath, *request.settings);
-  job.options.emplace_back(TicketOptionName(), *ticket);
+  job.options = PrintJobOptions(request, ticket);
   int jobId = 0;
   OSStatus status = PMPrinterPrintFile(request.printer, job, &jobId);
   panel->PrintWindowWillClose();
@@ -322,6 +363,6 @@ PrintResult SubmitPrint(const PrintRequest& request) {
     }
   }
   result.jobId = jobId;
-  result.ticket = *ticket;
+  result.ticket = ticket;
   return result;
 }

@@ -10,9 +10,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/PMPrinter.h"
 #include "shell/TavroPanelEntry.h"
+
+class HeadlessHost;
 
 enum PrintExit {
   kPrintOK = 0,
@@ -66,10 +70,24 @@ struct PrintResult : PrintStep {
   std::string ticket;  // the ticket option's value the job carried
 };
 
-// The panel's print (ShouldPrint: it sends the ticket), the wait until the
-// queue has taken the ticket, then the document with the standard job options
-// and the ticket option. Ends the panel's print window
-// (PrintWindowWillClose) however it goes.
+// The print settings a host starts the panel with: the PPD's default paper,
+// the document's name as the job's, one copy.
+void PrepareHostSettings(HeadlessHost& host, const std::string& ppdPath,
+                         const std::string& document);
+
+// The panel's print (ShouldPrint: it sends the ticket) and the wait until the
+// queue has taken the ticket; answers the ticket option's value. Ends the
+// panel's print window (PrintWindowWillClose) only when it fails.
+PrintResult HandOverTicket(const PrintRequest& request);
+
+// The job options of the print: the standard options the panel saved, then
+// the ticket option.
+std::vector<std::pair<std::string, std::string>> PrintJobOptions(const PrintRequest& request,
+                                                                 const std::string& ticket);
+
+// The document's conversion where the queue needs it, the ticket's hand-off,
+// then the document with the job options. Ends the panel's print window
+// however it goes.
 PrintResult SubmitPrint(const PrintRequest& request);
 
 // The PDF made PostScript with Ghostscript (ps2write) into `output`, for

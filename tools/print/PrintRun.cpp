@@ -48,14 +48,6 @@ const char* ChoiceReason(TavroPDEChoiceResult result) {
   return "refused";
 }
 
-void SetPaper(HeadlessHost& host, const std::string& ppdName) {
-  std::vector<PMPaper> papers;
-  if (ppdName.empty() || PMPrinterGetPaperList(host.Printer(), &papers) != noErr) return;
-  for (const PMPaper& paper : papers) {
-    if (paper.ppdName == ppdName) host.PageFormat()->SetPaper(paper);
-  }
-}
-
 }  // namespace
 
 PrintExit RunPrint(const PrintArguments& args, std::ostream& out, std::ostream& log) {
@@ -83,12 +75,7 @@ PrintExit RunPrint(const PrintArguments& args, std::ostream& out, std::ostream& 
   if (!library.Load(&error)) return fail(kPrintNotServed, error);
 
   HeadlessHost host(printer);
-  SetPaper(host, PPDDefaultPageSize(ppdPath));
-  if (!args.document.empty()) {
-    host.PrintSettings()->SetString(kPMJobNameKey,
-                                    std::filesystem::path(args.document).filename().string());
-  }
-  PMSetCopies(host.PrintSettings(), 1, false);
+  PrepareHostSettings(host, ppdPath, args.document);
 
   TavroPDEPanel* panels[4] = {};
   int count = library.Entry()(TAVRO_PDE_PANEL_TYPE, &host, panels, 4);
