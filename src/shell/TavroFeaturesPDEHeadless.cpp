@@ -191,8 +191,12 @@ TavroPDEChoiceResult TavroFeaturesPDE::ChooseFeature(const std::string& keyword,
   }
   if (auto* note = dynamic_cast<PPDXJobNote*>(control)) {
     const CFString text = CFString::FromUTF8(value);
-    if (note->MaxLength() > 0 && static_cast<long>(text.UTF32().size()) > note->MaxLength()) {
-      why = bare + " holds at most " + std::to_string(note->MaxLength()) + " characters";
+    const JobNoteTextCheck check = note->CheckText(text);
+    if (check.fault != JobNoteTextFault::kNone) {
+      why = bare + ": " + JobNoteTextFaultMessage(check.fault) + " (character " +
+            std::to_string(check.position + 1) + ")";
+      if (check.fault == JobNoteTextFault::kTooLong)
+        why += "; it holds at most " + std::to_string(note->MaxLength()) + " characters";
       return TavroPDEChoiceResult::kUnknownValue;
     }
     note->SetCurrentControlWithCFString(text);

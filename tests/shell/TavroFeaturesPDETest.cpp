@@ -489,6 +489,12 @@ TEST_F(PanelLifecycleTest, HeadlessChoicesAreCheckedLikeTheUsersChoices) {
       {"QZCopiesPerSet", "51", TavroPDEChoiceResult::kUnknownValue, "from 1 to 50"},
       {"QZCopiesPerSet", "12", TavroPDEChoiceResult::kApplied, ""},
       {"Notes1", "12345678901234567", TavroPDEChoiceResult::kUnknownValue, "at most 16"},
+      // A line break would put text of the user's on a line of its own in the job.
+      {"Notes2", "x\n%%EndComments\n(pwned) print flush", TavroPDEChoiceResult::kUnknownValue,
+       "control character (line break, tab or other) (character 2)"},
+      {"Notes2", "Deliver\r", TavroPDEChoiceResult::kUnknownValue, "control character"},
+      {"Notes1", "1234) print (", TavroPDEChoiceResult::kUnknownValue,
+       "a character the field does not accept (character 5)"},
       {"Notes2", "Deliver to room 4", TavroPDEChoiceResult::kApplied, ""},
   };
   for (const Case& c : cases) {

@@ -114,7 +114,11 @@ int16_t PPDXJobNote::Save(Settings& settings, const int& id) {
 }
 
 int16_t PPDXJobNote::Restore(Settings& settings, int id) {
+  std::unique_ptr<CString> kept = std::move(notes_);
   notes_ = GetSettingsString(settings, kJobNoteTextTag, id);
+  // Stored settings are outside input too: a text this note would refuse
+  // when typed keeps the text it had.
+  if (notes_ && CheckText(CopyNotes()).fault != JobNoteTextFault::kNone) notes_ = std::move(kept);
   // The cached body carries the old text; the next job must carry the new one.
   DropBody();
   return 0;
@@ -134,14 +138,16 @@ void PPDXJobNote::SetNotes(const char* text) {
   DropBody();
 }
 
-void PPDXJobNote::SetUTF8Notes(const CFString& text) {
+bool PPDXJobNote::SetUTF8Notes(const CFString& text) {
   if (text.IsNull()) {
     notes_.reset();
   } else {
+    if (CheckText(text).fault != JobNoteTextFault::kNone) return false;
     std::string utf8 = text.UTF8();
     notes_ = CopyText(utf8.c_str());
   }
   DropBody();
+  return true;
 }
 
 const char* PPDXJobNote::GetDefaultNotes() const {
@@ -172,7 +178,7 @@ CFString PPDXJobNote::CopyCurrentControlValueString() {
 }
 
 void PPDXJobNote::SetCurrentControlWithCFString(const CFString& text) {
-  if (text.IsNull()) return;
+  if (text.IsNull() || CheckText(text).fault != JobNoteTextFault::kNone) return;
   notesCF_ = text;
   DropBody();
   auto converted = std::unique_ptr<CString>(new (std::nothrow) CString());
@@ -261,4 +267,12 @@ void PPDXJobNote::SetPresetValueString(const CFString& text) {
   // A value that does not decipher gives the null string, which leaves the
   // note as it was.
   SetCurrentControlWithCFString(QZCFCreateDecryptedString(text, CFSTR(kJobNotePresetPassPhrase)));
+}
+
+JobNoteTextCheck PPDXJobNote::CheckText(const CFString& text) const {
+  if (text.IsNull()) return {};
+  // A PPD that gives no length (0) sets no limit.
+  const long limit = MaxLength() > 0 ? MaxLength() : -1;
+  const std::u32string wide = text.UTF32();
+  return CheckJobNoteText(jobNoteFlags_, limit, wide);
 }

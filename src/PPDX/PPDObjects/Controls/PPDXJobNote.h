@@ -45,10 +45,12 @@ class PPDXJobNote : public PPDXControl {
   int16_t Save(Settings& settings, const int& id) override;
   void ResetToDefaultValue() override;
   long PostScript(unsigned char* buffer) override;
-  // Replaces the text with the stored one (none when missing); answers 0.
+  // Replaces the text with the stored one (none when missing; a stored text
+  // CheckText refuses keeps the current one); answers 0.
   int16_t Restore(Settings& settings, int id) override;
   CFString CopyCurrentControlValueString() override;  // CopyNotes()
-  // A null text is ignored; otherwise the platform string and the text.
+  // A null text, or one CheckText refuses, is ignored; otherwise the platform
+  // string and the text.
   void SetCurrentControlWithCFString(const CFString& text) override;
   // The platform string enciphered for a preset.
   CFString CopyPresetValueString() override;
@@ -57,7 +59,9 @@ class PPDXJobNote : public PPDXControl {
 
   const char* GetNotes() const;     // null when there is no text
   void SetNotes(const char* text);  // the platform string stays as it was
-  void SetUTF8Notes(const CFString& text);
+  // A null text clears the note; a text CheckText refuses leaves it as it
+  // was and answers false.
+  bool SetUTF8Notes(const CFString& text);
   // The text as a platform string, read in the encoding the job notes use.
   CFString CopyNotes() const;
   const char* GetDefaultNotes() const;
@@ -103,6 +107,8 @@ class PPDXJobNote : public PPDXControl {
   CFString CutToMaxLength(const CFString& text) const {
     return JobNoteCutToMaxLength(text, MaxLength());
   }
+  // The whole-text rule of this note (flags and maximum length); a null text passes.
+  JobNoteTextCheck CheckText(const CFString& text) const;
 
   // The body without a fragment: a DSC comment chosen by the flags and the
   // keyword. Becomes the cached body; returns its length.

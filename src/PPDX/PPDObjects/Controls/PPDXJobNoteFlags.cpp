@@ -105,3 +105,38 @@ CFString JobNoteCutToMaxLength(const CFString& text, long maxLength) {
   if (cut > 0 && (text.Units()[cut - 1] & 0xFC00) == 0xD800) --cut;
   return CFString(text.Units().substr(0, cut));
 }
+
+JobNoteTextCheck CheckJobNoteText(JobNoteFlag flags, long maxLength, std::u32string_view text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] < 0x20 || text[i] == 0x7F)
+      return {JobNoteTextFault::kControlCharacter, static_cast<long>(i)};
+  if (maxLength >= 0) {
+    long units = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      units += text[i] > 0xFFFF ? 2 : 1;
+      if (units > maxLength) return {JobNoteTextFault::kTooLong, static_cast<long>(i)};
+    }
+  }
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!JobNoteAcceptsCharacter(flags, text[i]))
+      return {JobNoteTextFault::kCharacter, static_cast<long>(i)};
+  long numeric = JobNoteNumericTextInvalidAt(flags, text);
+  if (numeric >= 0) return {JobNoteTextFault::kNumeric, numeric};
+  return {};
+}
+
+const char* JobNoteTextFaultMessage(JobNoteTextFault fault) {
+  switch (fault) {
+    case JobNoteTextFault::kNone:
+      return "";
+    case JobNoteTextFault::kControlCharacter:
+      return "the text holds a control character (line break, tab or other)";
+    case JobNoteTextFault::kTooLong:
+      return "the text is longer than the field allows";
+    case JobNoteTextFault::kCharacter:
+      return "the text holds a character the field does not accept";
+    case JobNoteTextFault::kNumeric:
+      return "the text is not a number the field accepts";
+  }
+  return "the text is not accepted";
+}

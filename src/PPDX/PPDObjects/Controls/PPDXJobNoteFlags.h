@@ -74,3 +74,19 @@ long JobNoteNumericTextInvalidAt(JobNoteFlag flags, const CFString& text);
 // The text cut to maxLength characters (UTF-16 units, never splitting a
 // surrogate pair); a negative maxLength sets no limit. A null text stays null.
 CFString JobNoteCutToMaxLength(const CFString& text, long maxLength);
+
+// Why a note's text is refused, and where (in code points; -1 when accepted).
+enum class JobNoteTextFault { kNone, kControlCharacter, kTooLong, kCharacter, kNumeric };
+struct JobNoteTextCheck {
+  JobNoteTextFault fault = JobNoteTextFault::kNone;
+  long position = -1;
+};
+// The one rule for a note's whole text, wherever the text comes from. Checks in
+// this order: control characters (C0, DEL) anywhere, since the text is written
+// into comment lines and must stay on its line; then the length limit (UTF-16
+// units as CutToMaxLength counts them; a negative maxLength sets none); then the
+// character rule on each character (first offender); then the numeric-text rule
+// (its last offender, as the typing rule reports it).
+JobNoteTextCheck CheckJobNoteText(JobNoteFlag flags, long maxLength, std::u32string_view text);
+// One short English line for a fault; "" for kNone.
+const char* JobNoteTextFaultMessage(JobNoteTextFault fault);

@@ -109,4 +109,58 @@ TEST(JobNoteNumericText, CutToMaxLength) {
   EXPECT_EQ(JobNoteCutToMaxLength(CFSTR("a\U0001F600b"), 3), CFSTR("a\U0001F600"));
 }
 
+struct TextCase {
+  JobNoteFlag flags;
+  long maxLength;
+  std::u32string text;
+  JobNoteTextFault fault;
+  long position;
+  const char* why;
+};
+
+TEST(JobNoteTextRule, ComposesTheTypingRulesInOrder) {
+  using F = JobNoteTextFault;
+  const TextCase cases[] = {
+      {0, -1, U"", F::kNone, -1, "empty text"},
+      {0, -1, U"Room 4.12 \u00e9\U0001F600", F::kNone, -1, "any text without character flags"},
+      {0, -1, U"x\n%%EndComments", F::kControlCharacter, 1, "line feed"},
+      {0, -1, U"x\r", F::kControlCharacter, 1, "carriage return"},
+      {0, -1, U"a\tb", F::kControlCharacter, 1, "tab"},
+      {0, -1, std::u32string(U"a\0b", 3), F::kControlCharacter, 1, "NUL inside the text"},
+      {0, -1, U"ab\x7F", F::kControlCharacter, 2, "DEL"},
+      {0, -1, U"\x1F", F::kControlCharacter, 0, "unit separator"},
+      {0, 3, U"abcd\n", F::kControlCharacter, 4, "control characters before the length"},
+      {0, 3, U"abc", F::kNone, -1, "at the limit"},
+      {0, 3, U"abcd", F::kTooLong, 3, "one over: the first character that does not fit"},
+      {0, 0, U"a", F::kTooLong, 0, "a zero limit takes nothing"},
+      {0, 2, U"a\U0001F600", F::kTooLong, 1, "a pair counts two units, as the cut does"},
+      {kJobNoteNumeric, 2, U"abc", F::kTooLong, 2, "the length before the characters"},
+      {kJobNoteAlpha, -1, U"ab1c2", F::kCharacter, 2, "the first refused character"},
+      {kJobNoteNumeric, -1, U"1234) print (", F::kCharacter, 4, "PostScript in a numeric note"},
+      {kJobNoteNumeric | kJobNoteNegative, -1, U"-12", F::kNumeric, 0,
+       "the character rule takes the hyphen, the numeric text does not"},
+      {kJobNoteNumeric | kJobNoteMultiSpace, -1, U"1 2 3", F::kNumeric, 3,
+       "numeric text reports its last offender"},
+      {kJobNoteNumeric | kJobNoteHyphen | kJobNoteMultiComma, -1, U"1-2,3", F::kNone, -1,
+       "hyphen and comma in numeric text"},
+      {kJobNoteLCD, -1, U"AB_1.2", F::kNone, -1, "LCD set"},
+  };
+  for (const auto& c : cases) {
+    const JobNoteTextCheck check = CheckJobNoteText(c.flags, c.maxLength, c.text);
+    EXPECT_EQ(check.fault, c.fault) << c.why;
+    EXPECT_EQ(check.position, c.position) << c.why;
+  }
+}
+
+TEST(JobNoteTextRule, EveryFaultHasItsOwnLine) {
+  using F = JobNoteTextFault;
+  EXPECT_STREQ(JobNoteTextFaultMessage(F::kNone), "");
+  const F faults[] = {F::kControlCharacter, F::kTooLong, F::kCharacter, F::kNumeric};
+  for (F a : faults) {
+    EXPECT_GT(std::string(JobNoteTextFaultMessage(a)).size(), 10u);
+    for (F b : faults)
+      if (a != b) EXPECT_STRNE(JobNoteTextFaultMessage(a), JobNoteTextFaultMessage(b));
+  }
+}
+
 }  // namespace

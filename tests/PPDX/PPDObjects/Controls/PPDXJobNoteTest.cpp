@@ -119,6 +119,14 @@ TEST_F(PPDXJobNoteTest, EachQueryAnswersItsOwnBit) {
   EXPECT_FALSE(numeric->AcceptsCharacter(U'a'));
   EXPECT_EQ(numeric->NumericTextInvalidAt(CFSTR("1x-2")), 1);
   EXPECT_EQ(numeric->CutToMaxLength(CFSTR("12345")), CFSTR("123"));
+  // The whole-text rule takes the note's flags and limit; a PPD length of 0 is no limit.
+  EXPECT_EQ(numeric->CheckText(CFSTR("1-2")).fault, JobNoteTextFault::kNone);
+  EXPECT_EQ(numeric->CheckText(CFSTR("1-23")).fault, JobNoteTextFault::kTooLong);
+  EXPECT_EQ(numeric->CheckText(CFSTR("1\n")).fault, JobNoteTextFault::kControlCharacter);
+  EXPECT_EQ(numeric->CheckText(CFString()).fault, JobNoteTextFault::kNone);
+  auto unlimited = Note("*QZAccount", "", "a", 0, 0);
+  EXPECT_EQ(unlimited->CheckText(CFSTR("a long note for the operator")).fault,
+            JobNoteTextFault::kNone);
 }
 
 TEST_F(PPDXJobNoteTest, PopupNoteIsRecordedProcessWideAndLoggedOnce) {
@@ -274,6 +282,35 @@ TEST_F(PPDXJobNoteTest, SetCurrentControlWithCFString) {
   EXPECT_STREQ(note->GetNotes(), "caf\x8E");
   note->SetUTF8Notes(CFSTR("caf\u00e9"));
   EXPECT_STREQ(note->GetNotes(), "caf\xC3\xA9");
+}
+
+// Every way a text reaches a note (presets, the component's answers, stored
+// settings) refuses what the note would refuse when typed, and keeps the text.
+TEST_F(PPDXJobNoteTest, EverySetterRefusesARefusedTextAndKeepsTheOldOne) {
+  const struct {
+    JobNoteFlag flags;
+    const char* bad;
+  } cases[] = {
+      {0, "x\n%%EndComments"},
+      {0, "x\r"},
+      {kJobNoteNumeric, "1234) print ("},
+      {0, "far too long for this field of sixteen"},
+  };
+  for (const auto& c : cases) {
+    auto note = Note("*Notes1", "", "kept", c.flags == kJobNoteNumeric ? 0 : c.flags, 16);
+    if (c.flags == kJobNoteNumeric) note = Note("*Notes1", "", "42", c.flags, 16);
+    const std::string before = note->GetNotes();
+    note->SetCurrentControlWithCFString(CFString::FromUTF8(c.bad));
+    EXPECT_EQ(note->GetNotes(), before) << c.bad;
+    EXPECT_FALSE(note->SetUTF8Notes(CFString::FromUTF8(c.bad))) << c.bad;
+    EXPECT_EQ(note->GetNotes(), before) << c.bad;
+    Settings store;
+    auto saved = Note("*Notes1", "", c.bad, 0, 1000);
+    ASSERT_EQ(saved->Save(store, 5002), 0);
+    EXPECT_EQ(note->Restore(store, 5002), 0);
+    EXPECT_EQ(note->GetNotes(), before) << c.bad;
+    EXPECT_EQ(PostScriptOf(*note).find(c.bad), std::string::npos) << c.bad;
+  }
 }
 
 TEST_F(PPDXJobNoteTest, ResetToDefaultUnderThePopupFlags) {

@@ -1,0 +1,337 @@
+// The panel's tab on real GTK widgets, under a private display: a panel on
+// a local queue of the sample PPD shows its Quick Access entries; choices
+// made on the widgets reach the feature model, constraints grey out what
+// cannot be chosen, password notes hide their text, and every control can
+// be reached by keyboard and has an accessible name.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GtkPanelView.h"
+#include "PPDX/PPDObjects/Controls/PPDXControls.h"
+#include "PPDX/QZVPPD.h"
+#include "platform/LocalQueues.h"
+#include "platform/PrintingSystem.h"
+#include "platform/SystemSettings.h"
+#include "serverlink/LocalQueueLink.h"
+#include "serverlink/WaitClock.h"
+#include "shell/HeadlessHost.h"
+#include "shell/TavroFeaturesPDE.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The sample without its administrator's template, with markup in a user
+// name, collating off forbidden on transparencies, and the PIN note among
+// the shortcuts.
+std::string TestPPDText() {
+  std::istringstream in(ReadWhole(kSamplePPD));
+  std::string text, line;
+  while (std::getline(in, line)) {
+    if (line.rfind("*DMT_", 0) == 0 || line.find("*DMT_Injection:") != std::string::npos) continue;
+    if (line == "*OpenUI *Duplex/Two-Sided: PickOne")
+      line = "*OpenUI *Duplex/Two-<b>Sided</b> & Co: PickOne";
+    if (line == "*%QZShortcut *Notes1") line += "\n*%QZShortcut *Resume";
+    text += line + "\n";
+  }
+  const std::string added =
+      "*UIConstraints: *MediaType Transparency *QZCollate False\n"
+      "*UIConstraints: *QZCollate False *MediaType Transparency\n";
+  return text.insert(text.rfind("*% End of PPD"), added);
+}
+
+void Spin() {
+  for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+}
+
+class InstantClock : public WaitClock {
+ public:
+  void SleepMs(int milliseconds) override { now_ += milliseconds / 1000.0; }
+  double NowSeconds() override { return now_; }
+
+ private:
+  double now_ = 0;
+};
+
+struct PanelDeleter {
+  void operator()(TavroFeaturesPDE* panel) const {
+    if (panel) panel->Release();
+  }
+};
+
+class PaneWidgetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.Ok());
+    root_.emplace(dir_.Path() + "/root");
+    std::filesystem::create_directories(dir_.Path() + "/root/Library/Caches/QZV");
+    backend_.emplace(PMBackend::Local);
+    clock_.emplace(instant_);
+    InstallLocalQueueCommands();
+    LocalQueueResetJobs();
+  }
+  void TearDown() override {
+    panel_.reset();
+    if (window_) gtk_window_destroy(GTK_WINDOW(window_));
+    Spin();
+    host_.reset();
+    LocalQueueResetJobs();
+    clock_.reset();
+    backend_.reset();
+    root_.reset();
+  }
+
+  // The panel of a queue of that PPD text, its tab shown in a window.
+  void Open(const std::string& ppdText = TestPPDText()) {
+    const std::string ppd = dir_.Path() + "/pane.source.ppd";
+    std::ofstream(ppd) << ppdText;
+    LocalQueueSetup setup;
+    setup.deviceURI = "file://" + dir_.Path() + "/pane.out";
+    ASSERT_EQ(noErr, LocalQueueCreate("PaneQ", ppd, setup));
+    PMPrinterRef printer;
+    ASSERT_EQ(noErr, PMPrinterCreateFromPrinterID("PaneQ", &printer));
+    host_ = std::make_unique<HeadlessHost>(printer);
+    auto view = std::make_unique<GtkPanelView>();
+    view_ = view.get();
+    panel_.reset(TavroFeaturesPDE::initWithCallback(host_.get(), std::move(view)));
+    ASSERT_TRUE(panel_);
+    auto* tab = static_cast<GtkWidget*>(panel_->NativeView());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab, panel_->NativeView());  // made once
+    window_ = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window_), 560, 520);
+    gtk_window_set_child(GTK_WINDOW(window_), tab);
+    gtk_window_present(GTK_WINDOW(window_));
+    Spin();
+  }
+
+  int Tag(const char* keyword) {
+    for (const PaneWidget& w : view_->Controller()->Layout().widgets) {
+      if (w.keyword == keyword) return w.tag;
+    }
+    ADD_FAILURE() << "no widget for " << keyword;
+    return -1;
+  }
+  GtkWidget* Control(const char* keyword) { return view_->ControlForTag(Tag(keyword)); }
+  GtkWidget* Icon(const char* keyword) { return view_->IconForTag(Tag(keyword)); }
+  std::string IconFile(const char* keyword) {
+    const std::string& path = view_->Controller()->WidgetForTag(Tag(keyword))->iconPath;
+    return path.empty() ? "" : std::filesystem::path(path).filename().string();
+  }
+  std::string Value(const char* keyword) {
+    CNTL_TYPE type;
+    PPDXControl* control = panel_->getPPDPtr()->GetControls()->Find(keyword, type, true);
+    return control ? control->CopyCurrentControlValueString().UTF8() : "<none>";
+  }
+  void Choose(const char* keyword, guint index) {
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(Control(keyword)), index);
+    Spin();
+  }
+
+  TempDir dir_{"tavro-gtk-pane"};
+  std::optional<ScopedTavroRoot> root_;
+  std::optional<ScopedPrintingBackend> backend_;
+  InstantClock instant_;
+  std::optional<ScopedWaitClock> clock_;
+  std::unique_ptr<HeadlessHost> host_;
+  std::unique_ptr<TavroFeaturesPDE, PanelDeleter> panel_;
+  GtkPanelView* view_ = nullptr;  // the panel's
+  GtkWidget* window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PaneWidgetTest, ChoosingWritesTheModelAndRefreshesTheIcon) {
+  Open();
+  EXPECT_EQ("duplex-off.png", IconFile("*Duplex"));
+  EXPECT_EQ(GTK_IMAGE_PAINTABLE, gtk_image_get_storage_type(GTK_IMAGE(Icon("*Duplex"))));
+
+  Choose("*Duplex", 1);
+  EXPECT_EQ("DuplexNoTumble", Value("*Duplex"));
+  EXPECT_EQ("duplex-long.png", IconFile("*Duplex"));
+
+  gtk_check_button_set_active(GTK_CHECK_BUTTON(Control("*QZCollate")), FALSE);
+  Spin();
+  EXPECT_EQ("False", Value("*QZCollate"));
+  EXPECT_EQ("collate-off.png", IconFile("*QZCollate"));
+
+  // A feature without icons shows none.
+  EXPECT_EQ(GTK_IMAGE_EMPTY, gtk_image_get_storage_type(GTK_IMAGE(Icon("*Notes1"))));
+}
+
+TEST_F(PaneWidgetTest, ConstrainedChoicesCannotBeMade) {
+  Open();
+  Choose("*MediaType", 2);  // transparencies forbid two-sided printing and collating off
+  ASSERT_EQ("Transparency", Value("*MediaType"));
+
+  Choose("*Duplex", 1);
+  EXPECT_EQ("None", Value("*Duplex"));
+  EXPECT_EQ(0u, gtk_drop_down_get_selected(GTK_DROP_DOWN(Control("*Duplex"))));
+
+  // Collate is on and may not go off: the box and its icon are greyed.
+  EXPECT_FALSE(gtk_widget_get_sensitive(Control("*QZCollate")));
+  EXPECT_FALSE(gtk_widget_get_sensitive(Icon("*QZCollate")));
+
+  Choose("*MediaType", 0);
+  EXPECT_TRUE(gtk_widget_get_sensitive(Control("*QZCollate")));
+  Choose("*Duplex", 2);
+  EXPECT_EQ("DuplexTumble", Value("*Duplex"));
+}
+
+TEST_F(PaneWidgetTest, NotesFilterTypingAndPasswordsAreHidden) {
+  Open();
+  EXPECT_TRUE(GTK_IS_PASSWORD_ENTRY(Control("*Resume")));
+  EXPECT_FALSE(GTK_IS_PASSWORD_ENTRY(Control("*Notes1")));
+
+  GtkEditable* account = GTK_EDITABLE(Control("*Notes1"));
+  gtk_editable_set_text(account, "4711");
+  Spin();
+  EXPECT_EQ("4711", Value("*Notes1"));
+  gtk_editable_set_text(account, "4711x");  // a letter in a numeric note
+  Spin();
+  EXPECT_STREQ("4711", gtk_editable_get_text(account));
+  EXPECT_EQ("4711", Value("*Notes1"));
+
+  gtk_editable_set_text(GTK_EDITABLE(Control("*Resume")), "1234");
+  Spin();
+  EXPECT_EQ("1234", Value("*Resume"));
+}
+
+TEST_F(PaneWidgetTest, TextsArePlainAndEveryControlIsNamed) {
+  Open();
+  // The markup of a user name shows as typed.
+  GtkWidget* caption = gtk_widget_get_first_child(gtk_widget_get_parent(Control("*Duplex")));
+  EXPECT_STREQ("Two-<b>Sided</b> & Co:", gtk_label_get_text(GTK_LABEL(caption)));
+
+  struct Named {
+    GtkWidget* widget;
+    const char* name;
+  } named[] = {
+      {Control("*Duplex"), "Two-<b>Sided</b> & Co"},
+      {Control("*QZCollate"), "Collate"},
+      {Control("*Notes1"), "Account Number"},
+      {Control("*Resume"), "Secure Print PIN"},
+      {view_->Button(PanelButton::kFullProperties), "Full Properties"},
+      {view_->Button(PanelButton::kCustomizeQuickAccess), "Customize Quick Access"},
+      {view_->Button(PanelButton::kDefaults), "Defaults"},
+  };
+  for (const Named& n : named) {
+    char* error = gtk_test_accessible_check_property(GTK_ACCESSIBLE(n.widget),
+                                                     GTK_ACCESSIBLE_PROPERTY_LABEL, n.name);
+    EXPECT_EQ(nullptr, error) << n.name << ": " << (error ? error : "");
+    g_free(error);
+  }
+  for (const PaneWidget& w : view_->Controller()->Layout().widgets) {
+    char* error =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(view_->ControlForTag(w.tag)),
+                                           GTK_ACCESSIBLE_PROPERTY_LABEL, w.accessibleName.c_str());
+    EXPECT_EQ(nullptr, error) << w.keyword;
+    g_free(error);
+  }
+  EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(Control("*Duplex")),
+                                           GTK_ACCESSIBLE_ROLE_COMBO_BOX));
+  EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(Control("*QZCollate")),
+                                           GTK_ACCESSIBLE_ROLE_CHECKBOX));
+}
+
+TEST_F(PaneWidgetTest, TabKeyReachesEveryControlInReadingOrder) {
+  Open();
+  std::vector<GtkWidget*> expected;
+  for (const PaneWidget& w : view_->Controller()->Layout().widgets) {
+    expected.push_back(view_->ControlForTag(w.tag));
+  }
+  // Tab moves through the window as the keyboard does; record which of the
+  // pane's controls and buttons hold the focus, in order.
+  std::vector<GtkWidget*> wanted = expected;
+  for (PanelButton b :
+       {PanelButton::kFullProperties, PanelButton::kCustomizeQuickAccess, PanelButton::kDefaults}) {
+    wanted.push_back(view_->Button(b));
+  }
+  std::vector<GtkWidget*> reached;
+  for (int step = 0; step < 60 && reached.size() < wanted.size(); ++step) {
+    gtk_widget_child_focus(window_, GTK_DIR_TAB_FORWARD);
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+    for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w)) {
+      if (std::find(wanted.begin(), wanted.end(), w) != wanted.end()) {
+        if (reached.empty() || reached.back() != w) reached.push_back(w);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(wanted, reached);
+  // The buttons answer to their mnemonics.
+  for (PanelButton b :
+       {PanelButton::kFullProperties, PanelButton::kCustomizeQuickAccess, PanelButton::kDefaults}) {
+    EXPECT_TRUE(gtk_button_get_use_underline(GTK_BUTTON(view_->Button(b))));
+  }
+}
+
+TEST_F(PaneWidgetTest, RightToLeftMirrorsTheColumns) {
+  // The first entry sits in the first column, the second in the second:
+  // left to right normally, right to left in a right-to-left locale.
+  for (GtkTextDirection direction : {GTK_TEXT_DIR_LTR, GTK_TEXT_DIR_RTL}) {
+    gtk_widget_set_default_direction(direction);
+    Open();
+    auto leftOf = [&](const char* keyword) {
+      graphene_rect_t bounds;
+      EXPECT_TRUE(gtk_widget_compute_bounds(Control(keyword), window_, &bounds));
+      return bounds.origin.x;
+    };
+    if (direction == GTK_TEXT_DIR_LTR) {
+      EXPECT_LT(leftOf("*MediaType"), leftOf("*QZColorMode"));
+    } else {
+      EXPECT_GT(leftOf("*MediaType"), leftOf("*QZColorMode"));
+    }
+    panel_.reset();
+    gtk_window_destroy(GTK_WINDOW(window_));
+    window_ = nullptr;
+    Spin();
+  }
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+}
+
+TEST_F(PaneWidgetTest, TemplateHidesTheCustomization) {
+  Open(ReadWhole(kSamplePPD));  // the sample carries an administrator's template
+  EXPECT_FALSE(gtk_widget_get_visible(view_->Button(PanelButton::kCustomizeQuickAccess)));
+  EXPECT_TRUE(gtk_widget_get_visible(view_->Button(PanelButton::kDefaults)));
+}
+
+TEST_F(PaneWidgetTest, DefaultsButtonPutsTheWidgetsBack) {
+  Open();
+  EXPECT_TRUE(gtk_widget_get_visible(view_->Button(PanelButton::kCustomizeQuickAccess)));
+  Choose("*Duplex", 1);
+  g_signal_emit_by_name(view_->Button(PanelButton::kDefaults), "clicked");
+  Spin();
+  EXPECT_EQ("None", Value("*Duplex"));
+  EXPECT_EQ(0u, gtk_drop_down_get_selected(GTK_DROP_DOWN(Control("*Duplex"))));
+  EXPECT_EQ("duplex-off.png", IconFile("*Duplex"));
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  gtk_disable_setlocale();
+  if (!gtk_init_check()) {
+    std::fprintf(stderr, "test_gtk_pane: skipped: no display\n");
+    return 77;
+  }
+  return RUN_ALL_TESTS();
+}
