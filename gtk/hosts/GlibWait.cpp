@@ -42,7 +42,8 @@ GtkWindow* ActiveWindow() {
 void ShowProgress(WaitRun& run) {
   run.progress = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(run.progress), "Printing");
-  gtk_window_set_modal(GTK_WINDOW(run.progress), TRUE);
+  // Not modal: a modal window's grab outlived it on X without a window
+  // manager and left the dialog deaf to the pointer.
   gtk_window_set_deletable(GTK_WINDOW(run.progress), FALSE);
   if (GtkWindow* parent = ActiveWindow())
     gtk_window_set_transient_for(GTK_WINDOW(run.progress), parent);
