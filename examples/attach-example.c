@@ -12,6 +12,7 @@ static void draw_page(GtkPrintOperation* op, GtkPrintContext* context, int page,
 }
 
 int main(void) {
+  g_set_prgname("tavro-attach-example");
   gtk_init();
   GtkPrintOperation* op = gtk_print_operation_new();
   gtk_print_operation_set_n_pages(op, 1);

@@ -176,7 +176,7 @@ void PanelTab::Stop(std::string message) {
   g_warning("Tavro features: %s", error_.c_str());
 }
 
-void PanelTab::OnApply(GtkPrintOperation*, GtkWidget*, gpointer self) {
+void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) {
   auto* tab = static_cast<PanelTab*>(self);
   tab->error_.clear();
   tab->jobOptions_.clear();
@@ -209,6 +209,13 @@ void PanelTab::OnApply(GtkPrintOperation*, GtkWidget*, gpointer self) {
   if (!handed.Ok()) return tab->Stop(handed.message);
   panel->PrintWindowWillClose();
   tab->jobOptions_ = PrintJobOptions(request, handed.ticket);
+  // The operation holds the settings the job is made from by now; GTK's CUPS
+  // back end sends every "cups-NAME" setting as the job option NAME.
+  GtkPrintSettings* settings = gtk_print_operation_get_print_settings(operation);
+  if (!settings) return tab->Stop("the print dialog has no print settings");
+  for (const auto& [name, value] : tab->jobOptions_) {
+    gtk_print_settings_set(settings, ("cups-" + name).c_str(), value.c_str());
+  }
 }
 
 void PanelTab::OnBeginPrint(GtkPrintOperation* operation, GtkPrintContext*, gpointer self) {
@@ -217,12 +224,5 @@ void PanelTab::OnBeginPrint(GtkPrintOperation* operation, GtkPrintContext*, gpoi
   // job is dropped before anything of it is sent.
   if (!tab->document_.empty() || !tab->error_.empty()) {
     gtk_print_operation_cancel(operation);
-    return;
-  }
-  GtkPrintSettings* settings = gtk_print_operation_get_print_settings(operation);
-  if (!settings) return;
-  // GTK's CUPS back end sends every "cups-NAME" setting as the job option NAME.
-  for (const auto& [name, value] : tab->jobOptions_) {
-    gtk_print_settings_set(settings, ("cups-" + name).c_str(), value.c_str());
   }
 }

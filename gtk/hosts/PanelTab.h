@@ -69,7 +69,7 @@ class PanelTab {
   bool windowClosed_ = false;  // the panel's print window ended (at Print)
   std::string document_;
   DocumentKind kind_ = DocumentKind::kPostScript;
-  std::vector<std::pair<std::string, std::string>> jobOptions_;
+  std::vector<std::pair<std::string, std::string>> jobOptions_;  // sent as cups- settings
   std::string error_;
   int jobId_ = 0;
 };

@@ -105,30 +105,56 @@ class DialogEndToEndTest : public ::testing::Test {
     return ReadAll(device);
   }
 
+  // Runs the program and the driver: printer, tab, Two-Sided, the account
+  // number, Print. Both must end well.
+  void PrintAsAPerson(const std::vector<std::string>& program, const std::string& appName,
+                      const char* screenshot, std::string* log) {
+    const std::string programLog = cupsd_.Dir() + "/program.log";
+    const std::string driverLog = cupsd_.Dir() + "/driver.log";
+    pid_t pid = Spawn(program, programLog);
+    setenv("TAVRO_DRIVE_APP", appName.c_str(), 1);
+    std::vector<std::string> drive = {"/usr/bin/python3", TAVRO_DRIVER,     "C750",
+                                      "Short Edge",       "Account Number", "47110815"};
+    if (screenshot && *screenshot) drive.push_back(screenshot);
+    const int driven = Finish(Spawn(drive, driverLog), 90);
+    const int exited = Finish(pid, 60);
+    *log = ReadAll(programLog);
+    ASSERT_EQ(0, driven) << ReadAll(driverLog) << *log;
+    ASSERT_EQ(0, exited) << *log;
+  }
+
+  // The features at their sites: the account number a header comment, the
+  // panel's own Two-Sided block in the setup.
+  static void ExpectFeaturesInPlace(const std::string& job) {
+    const size_t endComments = job.find("%%EndComments");
+    ASSERT_NE(std::string::npos, endComments) << job.substr(0, 2000);
+    EXPECT_LT(job.find("47110815"), endComments) << job.substr(0, 4000);
+    const size_t duplex = job.find("%%BeginFeature: *Duplex DuplexTumble");
+    EXPECT_NE(std::string::npos, duplex) << job.substr(0, 4000);
+    EXPECT_GT(duplex, job.find("%%BeginSetup"));
+  }
+
   PrivateCupsd cupsd_;
 };
 
-TEST_F(DialogEndToEndTest, APersonPrintsWithTheTavroFeatures) {
-  const std::string dialogLog = cupsd_.Dir() + "/dialog.log";
-  const std::string driverLog = cupsd_.Dir() + "/driver.log";
-  pid_t dialog = Spawn({TAVRO_PRINT_DIALOG, Document()}, dialogLog);
-  const char* shot = std::getenv("TAVRO_DIALOG_SCREENSHOT");
-  std::vector<std::string> drive = {"/usr/bin/python3", TAVRO_DRIVER,   "C750",
-                                    "Short Edge",       "Account Number", "47110815"};
-  if (shot && *shot) drive.push_back(shot);
-  const int driven = Finish(Spawn(drive, driverLog), 90);
-  const int exited = Finish(dialog, 60);
-  ASSERT_EQ(0, driven) << ReadAll(driverLog) << ReadAll(dialogLog);
-  ASSERT_EQ(0, exited) << ReadAll(dialogLog);
-  EXPECT_NE(std::string::npos, ReadAll(dialogLog).find("submitted to C750")) << ReadAll(dialogLog);
-
+TEST_F(DialogEndToEndTest, APersonPrintsAFileWithTheTavroFeatures) {
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(PrintAsAPerson({TAVRO_PRINT_DIALOG, Document()}, "tavro-print-dialog",
+                                         std::getenv("TAVRO_DIALOG_SCREENSHOT"), &log));
+  EXPECT_NE(std::string::npos, log.find("submitted to C750")) << log;
   const std::string job = DeviceOutput();
   EXPECT_NE(std::string::npos, job.find("(From the dialog) show")) << job.substr(0, 2000);
-  EXPECT_NE(std::string::npos, job.find("47110815")) << job.substr(0, 4000);
-  EXPECT_NE(std::string::npos, job.find("%%BeginFeature: *Duplex DuplexTumble"))
-      << job.substr(0, 4000);
-  EXPECT_LT(job.find("47110815"), job.find("%%EndComments"))
-      << "the note is a header comment";
+  ExpectFeaturesInPlace(job);
+}
+
+// Any application: one attach call, and GTK's own CUPS back end carries the
+// ticket option to the queue, whose ticket filter puts the ticket in.
+TEST_F(DialogEndToEndTest, AnApplicationsDialogGetsTheTabThroughTheAttachCall) {
+  if (access("/usr/lib/cups/filter/pdftops", X_OK) != 0) GTEST_SKIP() << "pdftops is missing";
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(
+      PrintAsAPerson({TAVRO_ATTACH_EXAMPLE}, "tavro-attach-example", nullptr, &log));
+  ExpectFeaturesInPlace(DeviceOutput());
 }
 
 }  // namespace

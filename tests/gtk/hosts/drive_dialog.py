@@ -2,6 +2,7 @@
 picks the printer, opens the Tavro Features tab, changes Two-Sided, types a
 job note and presses Print. Arguments: PRINTER TWO_SIDED_CHOICE NOTE_LABEL NOTE
 [SCREENSHOT]. Exits non-zero with the accessible tree when a step fails."""
+import os
 import subprocess
 import sys
 import time
@@ -10,6 +11,7 @@ import pyatspi
 
 PRINTER, CHOICE, NOTE_LABEL, NOTE = sys.argv[1:5]
 SHOT = sys.argv[5] if len(sys.argv) > 5 else None
+APP = os.environ.get("TAVRO_DRIVE_APP", "tavro-print-dialog")
 
 
 def walk(node, depth=0):
@@ -81,7 +83,7 @@ def application():
     desk = pyatspi.Registry.getDesktop(0)
     for i in range(desk.childCount):
         app = desk.getChildAtIndex(i)
-        if app is not None and "tavro-print-dialog" in (app.name or ""):
+        if app is not None and APP in (app.name or ""):
             return app
     return None
 
@@ -90,7 +92,7 @@ app = wait_for("the dialog", application)
 if app is None:
     desk = pyatspi.Registry.getDesktop(0)
     names = [desk.getChildAtIndex(i).name for i in range(desk.childCount)]
-    fail(None, "tavro-print-dialog never showed up on the accessibility bus (%s)" % names)
+    fail(None, "%s never showed up on the accessibility bus (%s)" % (APP, names))
 
 # Without a window manager nobody gives the dialog the keyboard: do it.
 time.sleep(1)
