@@ -85,6 +85,8 @@ void PanelTab::ChoosePrinter(const std::string& name) {
   if (name == queue_ && (panel_ || generation_ != 0)) return;
   ReleasePanel();
   queue_ = name;
+  chosenAt_ = g_get_monotonic_time();
+  interactiveUs_ = 0;
   const unsigned generation = ++generation_;
   if (name.empty()) {
     ShowText(kNoFeatures);
@@ -137,6 +139,7 @@ void PanelTab::MakePanel(OpenedQueue opened) {
   auto* view = static_cast<GtkWidget*>(panel_->NativeView());
   if (view) {
     ShowChild(view);
+    interactiveUs_ = g_get_monotonic_time() - chosenAt_;
   } else {
     ShowText("The Tavro features of " + queue_ + " have no view on this screen.");
   }

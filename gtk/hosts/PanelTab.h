@@ -35,6 +35,9 @@ class PanelTab {
   const std::string& Error() const { return error_; }
   int JobId() const { return jobId_; }
   const std::string& Queue() const { return queue_; }
+  // Microseconds from the choice of printer until its panel was shown (0
+  // before).
+  long long MicrosecondsToInteractive() const { return interactiveUs_; }
   // True once the panel for the current printer is shown.
   bool PanelShown() const { return panel_ != nullptr; }
 
@@ -72,4 +75,6 @@ class PanelTab {
   std::vector<std::pair<std::string, std::string>> jobOptions_;  // sent as cups- settings
   std::string error_;
   int jobId_ = 0;
+  long long chosenAt_ = 0;
+  long long interactiveUs_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "GlibWait.h"
 #include "PanelTab.h"
 
 namespace {
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   g_set_prgname("tavro-print-dialog");
   g_set_application_name("Print with Tavro features");
   gtk_init();
+  const bool measure = g_getenv("TAVRO_DIALOG_MEASURE") != nullptr;
+  if (measure) ResetMainLoopStallWatch();
   GtkPrintOperation* operation = gtk_print_operation_new();
   gtk_print_operation_set_job_name(
       operation, document.empty() ? "Tavro test page" : g_path_get_basename(argv[1]));
@@ -81,6 +84,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavro-print-dialog: printed to %s\n", tab->Queue().c_str());
   } else {
     std::fprintf(stderr, "tavro-print-dialog: cancelled; nothing was printed\n");
+  }
+  if (measure) {
+    // What a person feels: the longest time the main loop stood still, and
+    // how long the tab took to show the chosen printer's features.
+    std::fprintf(stderr,
+                 "tavro-print-dialog: longest main-loop stall %.1f ms; tab interactive %.1f ms "
+                 "after the printer was chosen\n",
+                 LongestMainLoopStallUs() / 1000.0, tab->MicrosecondsToInteractive() / 1000.0);
   }
   g_object_unref(operation);
   return exit;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -76,7 +77,9 @@ class DialogEndToEndTest : public ::testing::Test {
     std::string queueFilter = cupsd_.InstallFilter("tavro-queue-filter", TAVRO_QUEUE_FILTER);
     std::string ticketFilter = cupsd_.InstallFilter("tavro-ticket-filter", TAVRO_TICKET_FILTER);
     ASSERT_FALSE(queueFilter.empty() || ticketFilter.empty()) << cupsd_.Error();
-    std::string ppd = ReadAll(kSamplePPD);
+    // TAVRO_DIALOG_PPD measures another PPD (the generated 400-control one).
+    const char* other = std::getenv("TAVRO_DIALOG_PPD");
+    std::string ppd = ReadAll(other && *other ? other : kSamplePPD);
     ppd = Replace(ppd, "0 tavro-queue-filter\"", "0 " + queueFilter + "\"");
     ppd = Replace(ppd, "0 tavro-ticket-filter\"", "0 " + ticketFilter + "\"");
     const std::string ppdPath = cupsd_.Dir() + "/queue.ppd";
@@ -119,6 +122,11 @@ class DialogEndToEndTest : public ::testing::Test {
     const int driven = Finish(Spawn(drive, driverLog), 90);
     const int exited = Finish(pid, 60);
     *log = ReadAll(programLog);
+    // With TAVRO_DIALOG_MEASURE the program reports its stalls: show them.
+    for (size_t at = log->find("longest main-loop stall"); at != std::string::npos;
+         at = log->find("longest main-loop stall", at + 1)) {
+      std::cout << appName << ": " << log->substr(at, log->find('\n', at) - at) << "\n";
+    }
     ASSERT_EQ(0, driven) << ReadAll(driverLog) << *log;
     ASSERT_EQ(0, exited) << *log;
   }
