@@ -122,6 +122,7 @@ void PanelTab::MakePanel(OpenedQueue opened) {
     return;
   }
   opened_ = std::move(opened);
+  const gint64 started = g_get_monotonic_time();
   host_ = std::make_unique<DialogHost>(opened_.printer);
   PrepareHostSettings(*host_, opened_.ppdPath, document_);
   TavroPDEPanel* panels[4] = {};
@@ -140,6 +141,10 @@ void PanelTab::MakePanel(OpenedQueue opened) {
   if (view) {
     ShowChild(view);
     interactiveUs_ = g_get_monotonic_time() - chosenAt_;
+    if (g_getenv("TAVRO_DIALOG_MEASURE")) {
+      g_message("the panel of %s took %.1f ms to make (its waits included)", queue_.c_str(),
+                (g_get_monotonic_time() - started) / 1000.0);
+    }
   } else {
     ShowText("The Tavro features of " + queue_ + " have no view on this screen.");
   }
