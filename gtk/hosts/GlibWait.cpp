@@ -1,0 +1,146 @@
+#include "GlibWait.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/Wait.h"
+
+namespace {
+
+constexpr gint64 kProgressAfterUs = 200'000;
+// A run of waits ends when no wait has run for this long.
+constexpr gint64 kRunGapUs = 100'000;
+
+struct WaitRun {
+  gint64 started = 0;
+  gint64 lastEnd = 0;
+  int depth = 0;
+  bool cancelled = false;
+  guint watch = 0;
+  GtkWidget* progress = nullptr;
+  GtkWidget* bar = nullptr;
+};
+
+WaitRun& Run() {
+  static WaitRun run;
+  return run;
+}
+
+void OnCancel(GtkButton*, gpointer) {
+  Run().cancelled = true;
+}
+
+GtkWindow* ActiveWindow() {
+  GListModel* windows = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
+    g_object_unref(window);
+    if (gtk_widget_get_visible(GTK_WIDGET(window)) && gtk_window_is_active(window)) return window;
+  }
+  return nullptr;
+}
+
+void ShowProgress(WaitRun& run) {
+  run.progress = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(run.progress), "Printing");
+  // Not modal: a modal window's grab outlived it on X without a window
+  // manager and left the dialog deaf to the pointer.
+  gtk_window_set_deletable(GTK_WINDOW(run.progress), FALSE);
+  if (GtkWindow* parent = ActiveWindow())
+    gtk_window_set_transient_for(GTK_WINDOW(run.progress), parent);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_margin_start(box, 18);
+  gtk_widget_set_margin_end(box, 18);
+  gtk_widget_set_margin_top(box, 18);
+  gtk_widget_set_margin_bottom(box, 18);
+  gtk_box_append(GTK_BOX(box), gtk_label_new("Waiting for the printer…"));
+  run.bar = gtk_progress_bar_new();
+  gtk_accessible_update_property(GTK_ACCESSIBLE(run.bar), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 "Waiting for the printer", -1);
+  gtk_box_append(GTK_BOX(box), run.bar);
+  GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
+  gtk_widget_set_halign(cancel, GTK_ALIGN_END);
+  g_signal_connect(cancel, "clicked", G_CALLBACK(OnCancel), nullptr);
+  gtk_box_append(GTK_BOX(box), cancel);
+  gtk_window_set_child(GTK_WINDOW(run.progress), box);
+  gtk_window_present(GTK_WINDOW(run.progress));
+}
+
+gboolean Watch(gpointer) {
+  WaitRun& run = Run();
+  const gint64 now = g_get_monotonic_time();
+  if (run.depth > 0) {
+    if (!run.progress && now - run.started >= kProgressAfterUs) ShowProgress(run);
+    if (run.bar) gtk_progress_bar_pulse(GTK_PROGRESS_BAR(run.bar));
+    return G_SOURCE_CONTINUE;
+  }
+  if (now - run.lastEnd < kRunGapUs) return G_SOURCE_CONTINUE;
+  if (run.progress) gtk_window_destroy(GTK_WINDOW(run.progress));
+  run = WaitRun();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean Fired(gpointer flag) {
+  *static_cast<bool*>(flag) = true;
+  return G_SOURCE_REMOVE;
+}
+
+bool HookWait(int milliseconds, void*) {
+  return GlibWait(milliseconds);
+}
+
+// The stall watch: a source that ticks every 5 ms; the gap between two ticks
+// beyond that is time the loop did not turn.
+struct StallWatch {
+  guint source = 0;
+  gint64 lastTick = 0;
+  gint64 longest = 0;
+};
+
+StallWatch& Stalls() {
+  static StallWatch watch;
+  return watch;
+}
+
+gboolean Tick(gpointer) {
+  StallWatch& w = Stalls();
+  const gint64 now = g_get_monotonic_time();
+  if (w.lastTick != 0 && now - w.lastTick > w.longest) w.longest = now - w.lastTick;
+  w.lastTick = now;
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+bool GlibWait(int milliseconds) {
+  WaitRun& run = Run();
+  if (run.watch == 0) {
+    run.started = g_get_monotonic_time();
+    run.watch = g_timeout_add(50, Watch, nullptr);
+  }
+  if (run.cancelled) return false;
+  ++run.depth;
+  bool fired = false;
+  const guint timer = g_timeout_add(static_cast<guint>(milliseconds), Fired, &fired);
+  while (!fired && !run.cancelled) g_main_context_iteration(nullptr, TRUE);
+  if (!fired) g_source_remove(timer);
+  --run.depth;
+  run.lastEnd = g_get_monotonic_time();
+  return !run.cancelled;
+}
+
+void InstallGlibWaits() {
+  SetWaitHook({&HookWait, nullptr});
+}
+
+long long LongestMainLoopStallUs() {
+  StallWatch& w = Stalls();
+  Tick(nullptr);
+  return w.longest;
+}
+
+void ResetMainLoopStallWatch() {
+  StallWatch& w = Stalls();
+  if (w.source == 0) w.source = g_timeout_add(5, Tick, nullptr);
+  w.lastTick = g_get_monotonic_time();
+  w.longest = 0;
+}

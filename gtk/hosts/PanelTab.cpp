@@ -1,0 +1,236 @@
+#include "PanelTab.h"
+
+#include <cstdlib>
+
+#include "GlibWait.h"
+#include "queue/ticket/TicketOption.h"
+#include "shell/HeadlessHost.h"
+
+// The panel's host in a GTK dialog: the headless host's objects, with waits
+// that keep the main loop turning.
+class DialogHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  bool Wait(int milliseconds) override { return GlibWait(milliseconds); }
+};
+
+namespace {
+
+constexpr const char* kStateKey = "tavro-panel-tab";
+constexpr const char* kNoFeatures = "No Tavro features for this printer";
+
+struct OpenedResult {
+  PrintStep step;
+  OpenedQueue opened;
+};
+
+// Off the main loop: the scheduler may be slow or gone.
+void OpenInThread(GTask* task, gpointer, gpointer name, GCancellable*) {
+  auto* result = new OpenedResult;
+  result->step = OpenQueue(static_cast<const char*>(name), &result->opened);
+  g_task_return_pointer(task, result, [](gpointer p) { delete static_cast<OpenedResult*>(p); });
+}
+
+}  // namespace
+
+PanelTab::PanelTab(GtkPrintOperation* operation) : operation_(operation) {
+  // The dialog's printers are the scheduler's.
+  setenv("TAVRO_PRINTING_SYSTEM", "cups", 0);
+  InstallGlibWaits();
+  box_ = g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_widget_set_hexpand(box_, TRUE);
+  gtk_widget_set_vexpand(box_, TRUE);
+  g_signal_connect(operation, "create-custom-widget", G_CALLBACK(OnCreate), this);
+  g_signal_connect(operation, "update-custom-widget", G_CALLBACK(OnUpdate), this);
+  g_signal_connect(operation, "custom-widget-apply", G_CALLBACK(OnApply), this);
+  g_signal_connect(operation, "begin-print", G_CALLBACK(OnBeginPrint), this);
+  ShowText("Choose a printer to see its Tavro features.");
+}
+
+PanelTab::~PanelTab() {
+  ReleasePanel();
+  g_object_unref(box_);
+}
+
+PanelTab* PanelTab::Attach(GtkPrintOperation* operation) {
+  if (PanelTab* existing = Of(operation)) return existing;
+  auto* tab = new PanelTab(operation);
+  g_object_set_data_full(G_OBJECT(operation), kStateKey, tab,
+                         [](gpointer p) { delete static_cast<PanelTab*>(p); });
+  return tab;
+}
+
+PanelTab* PanelTab::Of(GtkPrintOperation* operation) {
+  return static_cast<PanelTab*>(g_object_get_data(G_OBJECT(operation), kStateKey));
+}
+
+void PanelTab::SetDocument(std::string path, DocumentKind kind) {
+  document_ = std::move(path);
+  kind_ = kind;
+}
+
+GtkWidget* PanelTab::OnCreate(GtkPrintOperation* operation, gpointer self) {
+  gtk_print_operation_set_custom_tab_label(operation, "Tavro Features");
+  // GTK takes the widget it is given; the tab keeps its own reference.
+  return static_cast<PanelTab*>(self)->box_;
+}
+
+void PanelTab::OnUpdate(GtkPrintOperation*, GtkWidget*, GtkPageSetup*, GtkPrintSettings* settings,
+                        gpointer self) {
+  const char* printer = settings ? gtk_print_settings_get_printer(settings) : nullptr;
+  static_cast<PanelTab*>(self)->ChoosePrinter(printer ? printer : "");
+}
+
+void PanelTab::ChoosePrinter(const std::string& name) {
+  if (name == queue_ && (panel_ || generation_ != 0)) return;
+  ReleasePanel();
+  queue_ = name;
+  chosenAt_ = g_get_monotonic_time();
+  interactiveUs_ = 0;
+  const unsigned generation = ++generation_;
+  if (name.empty()) {
+    ShowText(kNoFeatures);
+    return;
+  }
+  ShowText("Loading the Tavro features of " + name + "…");
+  GTask* task = g_task_new(operation_, nullptr, OnQueueOpened, GUINT_TO_POINTER(generation));
+  g_task_set_task_data(task, g_strdup(name.c_str()), g_free);
+  g_task_run_in_thread(task, OpenInThread);
+  g_object_unref(task);
+}
+
+void PanelTab::OnQueueOpened(GObject* source, GAsyncResult* result, gpointer generation) {
+  auto* opened = static_cast<OpenedResult*>(g_task_propagate_pointer(G_TASK(result), nullptr));
+  std::unique_ptr<OpenedResult> owned(opened);
+  PanelTab* tab = Of(GTK_PRINT_OPERATION(source));
+  // A later choice of printer wins.
+  if (!tab || !owned || GPOINTER_TO_UINT(generation) != tab->generation_) return;
+  if (!owned->step.Ok()) {
+    tab->ShowText(kNoFeatures);
+    return;
+  }
+  tab->MakePanel(std::move(owned->opened));
+}
+
+void PanelTab::MakePanel(OpenedQueue opened) {
+  if (!libraryTried_) {
+    libraryTried_ = true;
+    if (!library_.Load(&libraryError_)) g_warning("Tavro features: %s", libraryError_.c_str());
+  }
+  if (!library_.Entry()) {
+    ShowText("The Tavro features cannot be shown: the panel library is missing.");
+    return;
+  }
+  opened_ = std::move(opened);
+  const gint64 started = g_get_monotonic_time();
+  host_ = std::make_unique<DialogHost>(opened_.printer);
+  PrepareHostSettings(*host_, opened_.ppdPath, document_);
+  TavroPDEPanel* panels[4] = {};
+  const int count = library_.Entry()(TAVRO_PDE_PANEL_TYPE, host_.get(), panels, 4);
+  for (int i = 1; i < count && i < 4; ++i) panels[i]->Release();
+  if (count <= 0) {
+    host_.reset();
+    ShowText(kNoFeatures);
+    return;
+  }
+  panel_ = panels[0];
+  windowClosed_ = false;
+  panel_->RestoreValues();
+  panel_->WillShow();
+  auto* view = static_cast<GtkWidget*>(panel_->NativeView());
+  if (view) {
+    ShowChild(view);
+    interactiveUs_ = g_get_monotonic_time() - chosenAt_;
+    if (g_getenv("TAVRO_DIALOG_MEASURE")) {
+      g_message("the panel of %s took %.1f ms to make (its waits included)", queue_.c_str(),
+                (g_get_monotonic_time() - started) / 1000.0);
+    }
+  } else {
+    ShowText("The Tavro features of " + queue_ + " have no view on this screen.");
+  }
+}
+
+void PanelTab::ShowChild(GtkWidget* child) {
+  while (GtkWidget* old = gtk_widget_get_first_child(box_)) gtk_box_remove(GTK_BOX(box_), old);
+  gtk_box_append(GTK_BOX(box_), child);
+}
+
+void PanelTab::ShowText(const std::string& text) {
+  // Text from the printer's name: never markup.
+  GtkWidget* label = gtk_label_new(nullptr);
+  gtk_label_set_text(GTK_LABEL(label), text.c_str());
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_widget_set_vexpand(label, TRUE);
+  ShowChild(label);
+}
+
+void PanelTab::ReleasePanel() {
+  if (panel_) {
+    // The view belongs to the panel: out of the tab before the panel goes.
+    while (GtkWidget* old = gtk_widget_get_first_child(box_)) gtk_box_remove(GTK_BOX(box_), old);
+    if (!windowClosed_) {
+      panel_->ShouldHide();
+      panel_->PrintWindowWillClose();
+    }
+    panel_->Release();
+    panel_ = nullptr;
+  }
+  host_.reset();
+  opened_ = OpenedQueue();
+}
+
+void PanelTab::Stop(std::string message) {
+  error_ = std::move(message);
+  g_warning("Tavro features: %s", error_.c_str());
+}
+
+void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) {
+  auto* tab = static_cast<PanelTab*>(self);
+  tab->error_.clear();
+  tab->jobOptions_.clear();
+  if (!tab->panel_) {
+    // A file goes only with the panel's ticket; a drawn page prints plainly.
+    if (!tab->document_.empty())
+      tab->Stop(kNoFeatures + std::string(": the document was not printed"));
+    return;
+  }
+  TavroPDEPanel* panel = tab->panel_;
+  tab->windowClosed_ = true;
+  panel->ShouldHide();
+  panel->SaveValues();
+  PrintRequest request;
+  request.panel = panel;
+  request.printer = tab->opened_.printer.get();
+  request.settings = tab->host_->PrintSettings();
+  request.queue = tab->queue_;
+  request.ppdPath = tab->opened_.ppdPath;
+  request.document = tab->document_;
+  request.kind = tab->kind_;
+  // Either way the panel's print window ends here; the panel goes with the tab.
+  if (!tab->document_.empty()) {
+    PrintResult printed = SubmitPrint(request);
+    if (!printed.Ok()) return tab->Stop(printed.message);
+    tab->jobId_ = printed.jobId;
+    return;
+  }
+  PrintResult handed = HandOverTicket(request);
+  if (!handed.Ok()) return tab->Stop(handed.message);
+  panel->PrintWindowWillClose();
+  tab->jobOptions_ = PrintJobOptions(request, handed.ticket);
+  // The operation holds the settings the job is made from by now; GTK's CUPS
+  // back end sends every "cups-NAME" setting as the job option NAME.
+  GtkPrintSettings* settings = gtk_print_operation_get_print_settings(operation);
+  if (!settings) return tab->Stop("the print dialog has no print settings");
+  for (const auto& [name, value] : tab->jobOptions_) {
+    gtk_print_settings_set(settings, ("cups-" + name).c_str(), value.c_str());
+  }
+}
+
+void PanelTab::OnBeginPrint(GtkPrintOperation* operation, GtkPrintContext*, gpointer self) {
+  auto* tab = static_cast<PanelTab*>(self);
+  // The document went its own way, or the print must not go ahead: GTK's
+  // job is dropped before anything of it is sent.
+  if (!tab->document_.empty() || !tab->error_.empty()) {
+    gtk_print_operation_cancel(operation);
+  }
+}

@@ -1,0 +1,80 @@
+// The panel as the custom tab of a GtkPrintOperation's dialog. It loads the
+// GTK flavour of the panel library as a print dialog loads an extension,
+// makes the panel for the printer the person picks (the queue is looked up
+// off the main loop), and at Print runs the panel's save and print through
+// the shared print path:
+// - attach mode (any application): the ticket's hand-off, then the job
+//   options as "cups-" settings that GTK's CUPS back end sends with the job;
+// - document mode (tavro-print-dialog FILE): the whole print path submits the
+//   file, and GTK's own job is cancelled.
+// A failure stops the print with one line in Error(); a missing or refusing
+// panel library only leaves a text in the tab.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PanelLibrary.h"
+#include "PrintPath.h"
+
+class DialogHost;
+
+class PanelTab {
+ public:
+  // The tab's state lives as long as the operation.
+  static PanelTab* Attach(GtkPrintOperation* operation);
+  static PanelTab* Of(GtkPrintOperation* operation);
+
+  // Document mode: Print submits this file (checked already).
+  void SetDocument(std::string path, DocumentKind kind);
+
+  const std::string& Error() const { return error_; }
+  int JobId() const { return jobId_; }
+  const std::string& Queue() const { return queue_; }
+  // Microseconds from the choice of printer until its panel was shown (0
+  // before).
+  long long MicrosecondsToInteractive() const { return interactiveUs_; }
+  // True once the panel for the current printer is shown.
+  bool PanelShown() const { return panel_ != nullptr; }
+
+  ~PanelTab();
+
+ private:
+  explicit PanelTab(GtkPrintOperation* operation);
+  static GtkWidget* OnCreate(GtkPrintOperation* operation, gpointer self);
+  static void OnUpdate(GtkPrintOperation* operation, GtkWidget* widget, GtkPageSetup* setup,
+                       GtkPrintSettings* settings, gpointer self);
+  static void OnApply(GtkPrintOperation* operation, GtkWidget* widget, gpointer self);
+  static void OnBeginPrint(GtkPrintOperation* operation, GtkPrintContext* context, gpointer self);
+  static void OnQueueOpened(GObject* source, GAsyncResult* result, gpointer generation);
+
+  void ChoosePrinter(const std::string& name);
+  void MakePanel(OpenedQueue opened);
+  void ShowText(const std::string& text);
+  void ShowChild(GtkWidget* child);
+  void ReleasePanel();
+  void Stop(std::string message);
+
+  GtkPrintOperation* operation_;
+  GtkWidget* box_ = nullptr;  // the tab; referenced while the state lives
+  PanelLibrary library_{kGtkPanelLibraryName};
+  bool libraryTried_ = false;
+  std::string libraryError_;
+  std::string queue_;
+  unsigned generation_ = 0;
+  OpenedQueue opened_;
+  std::unique_ptr<DialogHost> host_;
+  TavroPDEPanel* panel_ = nullptr;
+  bool windowClosed_ = false;  // the panel's print window ended (at Print)
+  std::string document_;
+  DocumentKind kind_ = DocumentKind::kPostScript;
+  std::vector<std::pair<std::string, std::string>> jobOptions_;  // sent as cups- settings
+  std::string error_;
+  int jobId_ = 0;
+  long long chosenAt_ = 0;
+  long long interactiveUs_ = 0;
+};

@@ -1,0 +1,171 @@
+// tavro-print-dialog as a person uses it, on a private scheduler: the driver
+// picks the printer, opens the Tavro Features tab, changes Two-Sided, types a
+// job note and presses Print; the scheduler's file device must then hold the
+// job with the panel's features at their sites and no protected value in
+// clear. Runs under tests/support/with-display.sh.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/PrivateCupsd.h"
+
+namespace {
+
+const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& output) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* out = std::fopen(output.c_str(), "w");
+    if (out) {
+      dup2(fileno(out), 1);
+      dup2(fileno(out), 2);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit code, or -1 when the process had to be killed after `seconds`.
+int Finish(pid_t pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+class DialogEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/python3", X_OK) != 0 ||
+        std::system("/usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0) {
+      GTEST_SKIP() << "no pyatspi for /usr/bin/python3 (python3-pyatspi)";
+    }
+    if (access("/usr/lib/cups/filter/pstops", X_OK) != 0) GTEST_SKIP() << "pstops is missing";
+    TAVRO_START_CUPSD(cupsd_);
+    std::string queueFilter = cupsd_.InstallFilter("tavro-queue-filter", TAVRO_QUEUE_FILTER);
+    std::string ticketFilter = cupsd_.InstallFilter("tavro-ticket-filter", TAVRO_TICKET_FILTER);
+    ASSERT_FALSE(queueFilter.empty() || ticketFilter.empty()) << cupsd_.Error();
+    // TAVRO_DIALOG_PPD measures another PPD (the generated 400-control one).
+    const char* other = std::getenv("TAVRO_DIALOG_PPD");
+    std::string ppd = ReadAll(other && *other ? other : kSamplePPD);
+    ppd = Replace(ppd, "0 tavro-queue-filter\"", "0 " + queueFilter + "\"");
+    ppd = Replace(ppd, "0 tavro-ticket-filter\"", "0 " + ticketFilter + "\"");
+    const std::string ppdPath = cupsd_.Dir() + "/queue.ppd";
+    std::ofstream(ppdPath) << ppd;
+    ASSERT_TRUE(cupsd_.AddQueue("C750", ppdPath)) << cupsd_.Error();
+    std::ofstream(Document()) << "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%BeginProlog\n"
+                                 "/Times-Roman findfont 24 scalefont setfont\n%%EndProlog\n"
+                                 "%%Page: 1 1\n72 720 moveto (From the dialog) show\nshowpage\n"
+                                 "%%EOF\n";
+    setenv("TAVRO_ROOT", cupsd_.Root().c_str(), 1);
+    setenv("TAVRO_PANEL_DIR", TAVRO_GTK_PANEL_DIR, 1);
+    setenv("TAVRO_PRINTING_SYSTEM", "cups", 1);
+    setenv("TAVRO_DIALOG_NO_ALERTS", "1", 1);
+  }
+
+  std::string Document() const { return cupsd_.Dir() + "/doc.ps"; }
+
+  // The device's output once the scheduler has finished a job there.
+  std::string DeviceOutput() {
+    const std::string device = cupsd_.DeviceFile("C750");
+    for (int i = 0; i < 200; ++i) {
+      std::string text = ReadAll(device);
+      if (text.find("%%EOF") != std::string::npos) return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ReadAll(device);
+  }
+
+  // Runs the program and the driver: printer, tab, Two-Sided, the account
+  // number, Print. Both must end well.
+  void PrintAsAPerson(const std::vector<std::string>& program, const std::string& appName,
+                      const char* screenshot, std::string* log) {
+    const std::string programLog = cupsd_.Dir() + "/program.log";
+    const std::string driverLog = cupsd_.Dir() + "/driver.log";
+    pid_t pid = Spawn(program, programLog);
+    setenv("TAVRO_DRIVE_APP", appName.c_str(), 1);
+    std::vector<std::string> drive = {"/usr/bin/python3", TAVRO_DRIVER,     "C750",
+                                      "Short Edge",       "Account Number", "47110815"};
+    if (screenshot && *screenshot) drive.push_back(screenshot);
+    const int driven = Finish(Spawn(drive, driverLog), 90);
+    const int exited = Finish(pid, 60);
+    *log = ReadAll(programLog);
+    // With TAVRO_DIALOG_MEASURE the program reports its stalls: show them.
+    for (size_t at = log->find("took"); at != std::string::npos; at = log->find("took", at + 1)) {
+      std::cout << appName << ": " << log->substr(at, log->find('\n', at) - at) << "\n";
+    }
+    for (size_t at = log->find("longest main-loop stall"); at != std::string::npos;
+         at = log->find("longest main-loop stall", at + 1)) {
+      std::cout << appName << ": " << log->substr(at, log->find('\n', at) - at) << "\n";
+    }
+    ASSERT_EQ(0, driven) << ReadAll(driverLog) << *log;
+    ASSERT_EQ(0, exited) << *log;
+  }
+
+  // The features at their sites: the account number a header comment, the
+  // panel's own Two-Sided block in the setup.
+  static void ExpectFeaturesInPlace(const std::string& job) {
+    const size_t endComments = job.find("%%EndComments");
+    ASSERT_NE(std::string::npos, endComments) << job.substr(0, 2000);
+    EXPECT_LT(job.find("47110815"), endComments) << job.substr(0, 4000);
+    const size_t duplex = job.find("%%BeginFeature: *Duplex DuplexTumble");
+    EXPECT_NE(std::string::npos, duplex) << job.substr(0, 4000);
+    EXPECT_GT(duplex, job.find("%%BeginSetup"));
+  }
+
+  PrivateCupsd cupsd_;
+};
+
+TEST_F(DialogEndToEndTest, APersonPrintsAFileWithTheTavroFeatures) {
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(PrintAsAPerson({TAVRO_PRINT_DIALOG, Document()}, "tavro-print-dialog",
+                                         std::getenv("TAVRO_DIALOG_SCREENSHOT"), &log));
+  EXPECT_NE(std::string::npos, log.find("submitted to C750")) << log;
+  const std::string job = DeviceOutput();
+  EXPECT_NE(std::string::npos, job.find("(From the dialog) show")) << job.substr(0, 2000);
+  ExpectFeaturesInPlace(job);
+}
+
+// Any application: one attach call, and GTK's own CUPS back end carries the
+// ticket option to the queue, whose ticket filter puts the ticket in.
+TEST_F(DialogEndToEndTest, AnApplicationsDialogGetsTheTabThroughTheAttachCall) {
+  if (access("/usr/lib/cups/filter/pdftops", X_OK) != 0) GTEST_SKIP() << "pdftops is missing";
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(
+      PrintAsAPerson({TAVRO_ATTACH_EXAMPLE}, "tavro-attach-example", nullptr, &log));
+  ExpectFeaturesInPlace(DeviceOutput());
+}
+
+}  // namespace
