@@ -106,6 +106,15 @@ void AddressDialogGtk::Build(GtkWidget* parent) {
   gtk_list_box_set_selection_mode(GTK_LIST_BOX(list_), GTK_SELECTION_SINGLE);
   SetAccessibleLabel(list_, "Printers on the network");
   gtk_label_set_mnemonic_widget(GTK_LABEL(listLabel), list_);
+  // The list itself takes no focus: its mnemonic focuses the selected row,
+  // or the first one.
+  g_signal_connect(list_, "mnemonic-activate",
+                   G_CALLBACK(+[](GtkWidget* list, gboolean, gpointer) -> gboolean {
+                     GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(list));
+                     if (!row) row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0);
+                     return row && gtk_widget_grab_focus(GTK_WIDGET(row));
+                   }),
+                   nullptr);
   g_signal_connect(
       list_, "row-selected", G_CALLBACK(+[](GtkListBox*, GtkListBoxRow* row, gpointer data) {
         auto* self = static_cast<AddressDialogGtk*>(data);

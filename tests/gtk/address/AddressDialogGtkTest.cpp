@@ -291,6 +291,23 @@ TEST_F(AddressDialogGtkTest, EveryControlHasAnAccessibleName) {
   gtk_test_accessible_assert_property(GTK_ACCESSIBLE(gtk_list_box_get_row_at_index(list, 0)),
                                       GTK_ACCESSIBLE_PROPERTY_LABEL, "Office, 10.0.0.2");
   gtk_test_accessible_assert_role(GTK_ACCESSIBLE(check), GTK_ACCESSIBLE_ROLE_CHECKBOX);
+  // The labels' mnemonics reach the list and the entry.
+  struct Mnemonic {
+    const char* label;
+    GtkWidget* target;
+  };
+  for (Mnemonic m : {Mnemonic{"Printers on the network:", GTK_WIDGET(list)},
+                     Mnemonic{"IP address or DNS name:", GTK_WIDGET(entry)}}) {
+    GtkWidget* label = nullptr;
+    for (int i = 0; GtkLabel* l = FindType<GtkLabel>(root, GTK_TYPE_LABEL, i); ++i) {
+      if (g_strcmp0(gtk_label_get_text(l), m.label) == 0) label = GTK_WIDGET(l);
+    }
+    ASSERT_NE(label, nullptr) << m.label;
+    gtk_widget_mnemonic_activate(label, FALSE);
+    Iterate();
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(root));
+    EXPECT_TRUE(focus && (focus == m.target || gtk_widget_is_ancestor(focus, m.target))) << m.label;
+  }
   GtkWidget* addressHeader = GTK_WIDGET(FindType<GtkButton>(root, GTK_TYPE_BUTTON, 1));
   Click(addressHeader);
   Iterate();
