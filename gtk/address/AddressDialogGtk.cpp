@@ -46,6 +46,7 @@ AddressDialogGtk::AddressDialogGtk(GtkWidget* parent, std::unique_ptr<PrinterAdd
 }
 
 AddressDialogGtk::~AddressDialogGtk() {
+  *alive_ = false;
   controller_.shouldHide();
   controller_.SetHost(nullptr);
   CancelTimer();
@@ -233,9 +234,11 @@ void AddressDialogGtk::RunModal() {
   if (!blocking_) return;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   modalLoop_ = loop;
+  // The panel may release the dialog from inside the loop.
+  std::shared_ptr<bool> alive = alive_;
   g_main_loop_run(loop);
-  modalLoop_ = nullptr;
   g_main_loop_unref(loop);
+  if (*alive) modalLoop_ = nullptr;
 }
 
 void AddressDialogGtk::EndModal() {

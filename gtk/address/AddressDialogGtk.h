@@ -75,6 +75,7 @@ class AddressDialogGtk : public AddressController, private AddressDialogHost {
   std::vector<RowWidgets> rows_;
   std::vector<std::string> rowKeys_;
   GMainLoop* modalLoop_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   guint timer_ = 0;
   bool refreshing_ = false;
   bool blocking_ = true;

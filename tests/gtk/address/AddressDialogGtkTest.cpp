@@ -334,6 +334,23 @@ TEST_F(AddressDialogGtkTest, RunReturnsWhenThePanelClosesTheDialog) {
   EXPECT_EQ(net.listener, nullptr);
 }
 
+TEST_F(AddressDialogGtkTest, ReleasingThePanelWhileTheDialogRunsEndsIt) {
+  g_timeout_add(
+      50,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<AddressDialogGtkTest*>(data);
+        self->net.Announce("Pending");
+        self->net.BatchDone();
+        self->dialog.reset();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  AddressDialogGtk* running = dialog.get();
+  running->Run();  // returns, and touches nothing of the released dialog
+  EXPECT_EQ(dialog, nullptr);
+  EXPECT_EQ(net.listener, nullptr);
+}
+
 TEST(AlertWindowGtkTest, TwoWayErrorOffersContinueAsDefaultAndEscapeCancels) {
   AlertAnswerer saved = InstallGtkAlertAnswerer();
   struct Case {
