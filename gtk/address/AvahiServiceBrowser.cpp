@@ -61,8 +61,10 @@ void AvahiNetworkBrowser::Start(ServiceBrowserListener* listener) {
   if (!client) {
     avahi_glib_poll_free(poll_);
     poll_ = nullptr;
-    return Fail(std::string("No network browsing: the Avahi daemon is not running (") +
-                avahi_strerror(error) + ").");
+    return Fail(error == AVAHI_ERR_NO_DAEMON
+                    ? std::string("No network browsing: the Avahi daemon is not running. Type the "
+                                  "printer's address.")
+                    : std::string("No network browsing: ") + avahi_strerror(error) + ".");
   }
   client_ = client;
   for (std::string_view type : kPrinterServiceTypes) {
