@@ -206,6 +206,16 @@ void BonjourModuleController::setBIDIStatusON(bool on) {
   Notify();
 }
 
+void BonjourModuleController::greyoutConfigureButton(bool grey) {
+  configureEnabled_ = !grey;
+  Notify();
+}
+
+void BonjourModuleController::greyoutBIDICheckbox(bool grey) {
+  checkBoxEnabled_ = !grey;
+  Notify();
+}
+
 void BonjourModuleController::shouldHide() {
   if (sessionRunning_) {
     clickedCancel();

@@ -95,8 +95,8 @@ class BonjourModuleController : public AddressController, private ServiceBrowser
   bool OKClicked();
   void clickedCancel();
   void setBIDIStatusON(bool on);
-  void greyoutConfigureButton(bool grey) { configureEnabled_ = !grey, Notify(); }
-  void greyoutBIDICheckbox(bool grey) { checkBoxEnabled_ = !grey, Notify(); }
+  void greyoutConfigureButton(bool grey);
+  void greyoutBIDICheckbox(bool grey);
   bool bonjourWindowSessionRunning() const { return sessionRunning_; }
   // The panel goes away or hides: cancels the dialog and every resolve.
   void shouldHide();
