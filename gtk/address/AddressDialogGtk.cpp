@@ -47,6 +47,8 @@ AddressDialogGtk::AddressDialogGtk(GtkWidget* parent, std::unique_ptr<PrinterAdd
 
 AddressDialogGtk::~AddressDialogGtk() {
   *alive_ = false;
+  if (parent_)
+    g_object_remove_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
   controller_.shouldHide();
   controller_.SetHost(nullptr);
   CancelTimer();
@@ -62,9 +64,10 @@ void AddressDialogGtk::Build(GtkWidget* parent) {
   gtk_window_set_title(GTK_WINDOW(window_), "Printer Address");
   gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
   gtk_window_set_default_size(GTK_WINDOW(window_), 520, 440);
-  GtkRoot* root = parent ? gtk_widget_get_root(parent) : nullptr;
-  if (root && GTK_IS_WINDOW(root))
-    gtk_window_set_transient_for(GTK_WINDOW(window_), GTK_WINDOW(root));
+  // The parent may not be in its window yet: the window is looked up at
+  // each opening.
+  parent_ = parent;
+  if (parent_) g_object_add_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
                      static_cast<AddressDialogGtk*>(self)->controller_.clickedCancel();
                      return TRUE;
@@ -228,6 +231,9 @@ void AddressDialogGtk::Present() {
 }
 
 void AddressDialogGtk::RunModal() {
+  GtkRoot* root = parent_ ? gtk_widget_get_root(parent_) : nullptr;
+  gtk_window_set_transient_for(GTK_WINDOW(window_),
+                               root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr);
   alertParent_ = std::make_unique<ScopedAlertParent>(GTK_WINDOW(window_));
   gtk_window_present(GTK_WINDOW(window_));
   gtk_widget_grab_focus(rows_.empty() ? entry_ : list_);

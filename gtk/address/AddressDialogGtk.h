@@ -58,6 +58,7 @@ class AddressDialogGtk : public AddressController, private AddressDialogHost {
   void RefreshList();
 
   BonjourModuleController controller_;
+  GtkWidget* parent_ = nullptr;  // weak
   GtkWidget* window_ = nullptr;
   GtkWidget* nameHeader_ = nullptr;
   GtkWidget* addressHeader_ = nullptr;

@@ -212,6 +212,7 @@ TEST_F(AddressDialogGtkTest, OkWithAnInvalidAddressShowsTheAlertOverTheDialogAnd
   SetAlertAnswerer(std::move(saved));
 
   EXPECT_EQ(transientFor, dialog->Window());
+  EXPECT_EQ(gtk_window_get_transient_for(dialog->Window()), GTK_WINDOW(parent));
   EXPECT_TRUE(modal);
   EXPECT_EQ(texts,
             (std::vector<std::string>{"You have entered an invalid IP Address or DNS Name",
