@@ -20,6 +20,7 @@
 #include "foundation/CurrentPrintSession.h"
 #include "foundation/PDEIdentity.h"
 #include "panel/PDEData.h"
+#include "panel/UI_Panel.h"
 #include "platform/LocalQueues.h"
 #include "platform/Log.h"
 #include "platform/PMPageFormat.h"
@@ -31,6 +32,7 @@
 #include "platform/Wait.h"
 #include "serverlink/LocalQueueLink.h"
 #include "serverlink/WaitClock.h"
+#include "shell/BonjourModuleController.h"
 #include "shell/HeadlessHost.h"
 #include "shell/PlistParser.h"
 #include "shell/PopupJobNoteState.h"
@@ -528,4 +530,56 @@ TEST_F(PanelLifecycleTest, AWatermarkIsChosenFromTheDefaultsAndKeptForTheQueue) 
   Panel next = Make(host);
   ASSERT_TRUE(next);
   EXPECT_EQ(1, next->GetPDEDataPtr()->watermarks->selected);
+}
+
+namespace {
+
+// A view whose address dialog is the toolkit-free controller, made the way a
+// screen's view makes it: on the panel's first request, over the panel data.
+class AddressDialogView : public HeadlessPanelView {
+ public:
+  AddressController* Address() override {
+    if (!dialog) {
+      dialog = std::make_unique<BonjourModuleController>(MakePanelDataAddressStore(GetPDEDataPtr()),
+                                                         this, nullptr);
+    }
+    return dialog.get();
+  }
+  void CancelOpenDialogs() override {
+    if (dialog) dialog->shouldHide();
+  }
+  std::unique_ptr<BonjourModuleController> dialog;
+};
+
+}  // namespace
+
+TEST_F(PanelLifecycleTest, TheAddressDialogStoresThroughThePanelDataAndClosesWithThePanel) {
+  HeadlessHost& host = Queue("Dialog");
+  auto owned = std::make_unique<AddressDialogView>();
+  AddressDialogView* view = owned.get();
+  Panel panel(TavroFeaturesPDE::initWithCallback(&host, std::move(owned)));
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(view->dialog) << "the view model asks for the dialog at creation";
+  EXPECT_EQ(GetUI_PanelPtr()->GetsBonjourModuleController(), view->dialog.get());
+
+  BonjourModuleController& dialog = *view->dialog;
+  dialog.configureButtonClicked();
+  dialog.setBIDIStatusON(true);
+  dialog.SetAddressFieldText("10.4.4.4");
+  ASSERT_TRUE(dialog.OKClicked());
+  bool twoWay = false;
+  EXPECT_EQ(panel->GetPDEDataPtr()->GetUnisorPrinterAddress(&twoWay).UTF8(), "10.4.4.4");
+  EXPECT_TRUE(twoWay);
+  EXPECT_EQ(view->PrinterAddressText(), "10.4.4.4");
+
+  // Saving keeps what the dialog confirmed; hiding the panel cancels an
+  // open dialog and puts the record back as it was when it opened.
+  EXPECT_TRUE(panel->saveValuesAndReturnError());
+  dialog.configureButtonClicked();
+  dialog.BIDICheckBoxClicked(false);
+  panel->shouldHide();
+  EXPECT_FALSE(dialog.bonjourWindowSessionRunning());
+  EXPECT_TRUE(dialog.isBIDIEnabled());
+  EXPECT_EQ(panel->GetPDEDataPtr()->GetUnisorPrinterAddress(&twoWay).UTF8(), "10.4.4.4");
+  EXPECT_TRUE(twoWay);
 }
