@@ -111,6 +111,20 @@ bool getQueuePPDName(const char* path) {
 const char* CurrentQueueName() {
   return gQueueName;
 }
+namespace {
+PanelViewFactory gPanelViewFactory = nullptr;
+}  // namespace
+
+void SetPanelViewFactory(PanelViewFactory factory) {
+  gPanelViewFactory = factory;
+}
+
+std::unique_ptr<PanelView> MakePanelView() {
+  std::unique_ptr<PanelView> view = gPanelViewFactory ? gPanelViewFactory() : nullptr;
+  if (!view) view = std::make_unique<HeadlessPanelView>();
+  return view;
+}
+
 void SetHelpViewer(HelpViewer viewer) {
   gHelpViewer = viewer;
 }
@@ -231,7 +245,9 @@ bool TavroFeaturesPDE::Create() {
   gCurrentPanel = this;
   gLivePanels.push_back(this);
 
-  if (!outputBinsView) outputBinsView = std::make_unique<HeadlessPanelView>();
+  if (!outputBinsView) outputBinsView = MakePanelView();
+  outputBinsView->BindPanelData(myPDEData.get());
+  outputBinsView->SetButtonHandler([this](PanelButton button) { PanelButtonPressed(button); });
   myUi_Panel = std::make_unique<UI_Panel>(myPDEData.get(), outputBinsView->Pane(),
                                           outputBinsView->Address());
 
@@ -269,7 +285,7 @@ void TavroFeaturesPDE::RefreshFromCallback(TavroPDEHostCallback* callback) {
 // ------------------------------------------------------------ the host's calls
 
 PanelView* TavroFeaturesPDE::panelView() {
-  if (!outputBinsView) outputBinsView = std::make_unique<HeadlessPanelView>();
+  if (!outputBinsView) outputBinsView = MakePanelView();
   return outputBinsView.get();
 }
 
@@ -471,7 +487,13 @@ void TavroFeaturesPDE::dealloc() {
   // so that neither ever names a panel that no longer exists.
   gIgnoreNextRelease = false;
   customPapername_.clear();
-  if (outputBinsView) outputBinsView->CancelOpenDialogs();
+  if (outputBinsView) {
+    outputBinsView->CancelOpenDialogs();
+    // The widgets may outlive the view in the host's window: nothing they
+    // do may reach the data that goes now.
+    outputBinsView->SetButtonHandler(nullptr);
+    outputBinsView->BindPanelData(nullptr);
+  }
   myUi_Panel.reset();
   myppd.reset();
   myPDEData.reset();
@@ -611,6 +633,22 @@ void TavroFeaturesPDE::DefaultsButton() {
   if (!PopupJobNotesAbsent()) {
     writePrefsFile();
     popup.defaultsPressed = false;
+  }
+}
+
+void TavroFeaturesPDE::PanelButtonPressed(PanelButton button) {
+  if (!myUi_Panel) return;
+  switch (button) {
+    case PanelButton::kFullProperties:
+      myUi_Panel->LaunchJobProperties(kJPActionOpen);
+      break;
+    case PanelButton::kDefaults:
+      DefaultsButton();
+      myUi_Panel->DrawUserPane();
+      break;
+    case PanelButton::kCustomizeQuickAccess:
+      // The shortcut selection dialog is the view's own.
+      break;
   }
 }
 

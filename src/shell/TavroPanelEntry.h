@@ -78,6 +78,12 @@ class TavroPDEPanel {
   // per fragment: site, length, escaped bytes), without sending anything.
   virtual std::string DescribeTicket() = 0;
 
+  // For hosts with a screen: the toolkit widget of the panel's tab (a
+  // GtkWidget* from the GTK flavour of the library), made on the first call.
+  // The panel keeps a reference and drops it at Release; the host packs it
+  // into its own container. Null from a library without a screen.
+  virtual void* NativeView() { return nullptr; }
+
  protected:
   virtual ~TavroPDEPanel() = default;
 };
