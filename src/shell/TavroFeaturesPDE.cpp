@@ -31,6 +31,7 @@
 #include "serverlink/PrinterAddress.h"
 #include "serverlink/WideText.h"
 #include "shell/PlistParser.h"
+#include "shell/AccountingPopup.h"
 #include "shell/PopupJobNoteState.h"
 
 namespace {
@@ -184,6 +185,7 @@ bool TavroFeaturesPDE::Create() {
   SetDestinationPPDPath(ppdPath);
 
   ResetPopupJobNoteState();
+  InstallAccountingPrefsSource();
 
   if (PMPrinterCopyDeviceURI(printer, &printerURI) != noErr) printerURI.clear();
   isBonjourPrinter_ = StartsWith(printerURI, "dnssd") || StartsWith(printerURI, "mdns");
@@ -454,7 +456,9 @@ void TavroFeaturesPDE::Sync(TavroPDEHostCallback* callback) {
 
 bool TavroFeaturesPDE::shouldPrint() {
   updatePageSizeAndInputSlot();
-  if (!PopupJobNotesAbsent() && !handlePopupJobnoteUI()) return false;
+  if (!PopupJobNotesAbsent() &&
+      !handlePopupJobnoteUI(myppd.get(), [this] { Sync(pdePluginCallbackObject); }))
+    return false;
   RefreshFromCallback(pdePluginCallbackObject);
   std::unique_ptr<QZVJobTicket> ticket = MakeTicket();
   const std::string xml = ticket->Save();
@@ -631,7 +635,7 @@ void TavroFeaturesPDE::DefaultsButton() {
   if (!popup.initialized || popup.FoundOne()) popup.defaultsPressed = true;
   myUi_Panel->ResetControlsToDefault();
   if (!PopupJobNotesAbsent()) {
-    writePrefsFile();
+    writePrefsFile(myppd.get());
     popup.defaultsPressed = false;
   }
 }

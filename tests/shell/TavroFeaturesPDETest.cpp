@@ -30,6 +30,7 @@
 #include "platform/SystemSettings.h"
 #include "serverlink/LocalQueueLink.h"
 #include "serverlink/WaitClock.h"
+#include "shell/AccountingPopup.h"
 #include "shell/HeadlessHost.h"
 #include "shell/PlistParser.h"
 #include "shell/PopupJobNoteState.h"
@@ -372,15 +373,53 @@ TEST_F(PanelLifecycleTest, ClosingWithoutPrintingKeepsATicketAndSendsNothing) {
 }
 
 TEST_F(PanelLifecycleTest, AnAccountingCancelStopsThePrintBeforeTheTicket) {
-  HeadlessHost& host = Queue("Cancel");
+  HeadlessHost& host =
+      Queue("Cancel", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+                              "*DefaultQZDisplayJobTracking: True"));
   Panel panel = Make(host);
   ASSERT_TRUE(panel);
   int asked = 0;
-  SetAccountingPrompt([&asked] { return ++asked, false; });
+  SetAccountingPrompt([&asked](AccountingWindow& window) {
+    ++asked;
+    window.Cancel();
+  });
+  std::vector<PMJobInfo> before, after;
+  PMCopyAllJobs(&before);
   EXPECT_FALSE(panel->ShouldPrint());
   EXPECT_EQ(1, asked);
   EXPECT_FALSE(panel->isDocumentPrinting());
-  EXPECT_TRUE(CommandJobs().empty());
+  // No ticket and no record of the notes reach the queue.
+  PMCopyAllJobs(&after);
+  EXPECT_EQ(before.size(), after.size());
+}
+
+TEST_F(PanelLifecycleTest, AccountingNotesTypedInTheWindowReachTheTicketAndTheRecord) {
+  HeadlessHost& host =
+      Queue("Notes", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+                             "*DefaultQZDisplayJobTracking: True"));
+  Panel panel = Make(host);
+  ASSERT_TRUE(panel);
+  SetAccountingPrompt([](AccountingWindow& window) {
+    std::vector<std::string> texts(window.Rows().size(), "1234");
+    EXPECT_EQ(-1, window.Ok(texts).row);
+  });
+  EXPECT_TRUE(panel->ShouldPrint());
+  std::vector<PMJobInfo> jobs;
+  PMCopyAllJobs(&jobs);
+  std::vector<std::string> titles;
+  for (const PMJobInfo& job : jobs) titles.push_back(job.title);
+  EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), "command_PopupJnData"));
+  EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), "Command_WritePSTemp"));
+}
+
+TEST_F(PanelLifecycleTest, WithoutAWindowRequiredAccountingNotesRefuseThePrint) {
+  HeadlessHost& host =
+      Queue("NoWindow", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+                                "*DefaultQZDisplayJobTracking: True"));
+  Panel panel = Make(host);
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->ShouldPrint());
+  EXPECT_FALSE(panel->isDocumentPrinting());
 }
 
 TEST_F(PanelLifecycleTest, ProcessWidePanelsStayConsistentInEveryOrderOfRelease) {
