@@ -152,8 +152,8 @@ std::string macRomanToUTF8(std::string_view text, bool japanese) {
 
 std::string AccountingDisplayText(std::string_view text, bool japanese) {
   std::string out;
-  if (ConvertText(text, japanese ? kTextEncodingShiftJIS : kTextEncodingMacRoman,
-                  kTextEncodingUTF8, out))
+  if (ConvertText(text, japanese ? kTextEncodingShiftJIS : kTextEncodingMacRoman, kTextEncodingUTF8,
+                  out))
     return out;
   for (unsigned char c : text)
     if (c >= 0x80) return kAccountingShowFailed;
@@ -228,8 +228,7 @@ std::string BuildPrefsText(QZVPPD* ppd) {
   PPDXControls* all = ppd->GetControls();
   for (int slot = 0; slot < kPopupJobNoteSlots; ++slot) {
     const std::string& keyword = PopupJobNotesNote(slot);
-    PPDXJobNote* note =
-        keyword.empty() ? nullptr : GetFindJobNote(all, keyword.c_str(), true);
+    PPDXJobNote* note = keyword.empty() ? nullptr : GetFindJobNote(all, keyword.c_str(), true);
     PopupJobNotesSavedNote(slot) = NoteText(note);
     std::string utf8 = macRomanToUTF8(PopupJobNotesSavedNote(slot), gPopupJobNotesLangIsJapanese);
     // A failure text must never come back as somebody's account name.
@@ -270,8 +269,7 @@ AccountingRefusal AccountingWindow::Ok(const std::vector<std::string>& texts) {
     PPDXJobNote* note = rows_[i].note;
     if (!note) return {row, "the note is gone"};
     const JobNoteTextCheck check = note->CheckText(CFString::FromUTF8(texts[i]));
-    if (check.fault != JobNoteTextFault::kNone)
-      return {row, JobNoteTextFaultMessage(check.fault)};
+    if (check.fault != JobNoteTextFault::kNone) return {row, JobNoteTextFaultMessage(check.fault)};
     if (note->IsRequired() && texts[i].empty()) return {row, "a value is required"};
     if (!ToNoteEncoding(texts[i], japanese_, kAccountingTypedLimit, converted[i]))
       return {row, "the text holds characters the printer cannot take"};
@@ -320,10 +318,10 @@ bool handlePopupJobnoteUI(QZVPPD* ppd, const std::function<void()>& sync) {
   if (setting == 1 && !showLast) {
     for (int slot = 0; slot < kPopupJobNoteSlots; ++slot) {
       PopupJobNotesSavedNote(slot).clear();
-      PPDXJobNote* note = PopupJobNotesNote(slot).empty()
-                              ? nullptr
-                              : GetFindJobNote(ppd->GetControls(),
-                                               PopupJobNotesNote(slot).c_str(), true);
+      PPDXJobNote* note =
+          PopupJobNotesNote(slot).empty()
+              ? nullptr
+              : GetFindJobNote(ppd->GetControls(), PopupJobNotesNote(slot).c_str(), true);
       if (note) note->SetNotes("");
     }
   }

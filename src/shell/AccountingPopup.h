@@ -103,9 +103,9 @@ int AccountingFieldRow(std::string_view fieldName);
 // Where the per-user record lives: the queue's PPD message and the command
 // that replaces it. Tests and hosts install their own.
 struct AccountingStore {
-  std::function<std::string()> ppdPath;                         // "" = none
+  std::function<std::string()> ppdPath;                            // "" = none
   std::function<std::string(const std::string& ppd)> readMessage;  // "PopupJnData"
-  std::function<bool(const std::string& text)> sendCommand;  // "command_PopupJnData"
+  std::function<bool(const std::string& text)> sendCommand;        // "command_PopupJnData"
   std::function<std::string()> userName;
 };
 // Replaces the store (fields left empty use the queue's); answers the previous.

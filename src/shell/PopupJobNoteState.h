@@ -21,4 +21,3 @@ PopupJobNoteState& PopupJobNotes();
 void ResetPopupJobNoteState();
 // Initialised and found no pop-up note: the accounting steps are skipped.
 bool PopupJobNotesAbsent();
-
