@@ -34,6 +34,7 @@
 #include "shell/HeadlessHost.h"
 #include "shell/PlistParser.h"
 #include "shell/PopupJobNoteState.h"
+#include "shell/QuickAccessChooser.h"
 #include "shell/TavroFeaturesPDEPlugIn.h"
 #include "support/TempDir.h"
 
@@ -420,6 +421,34 @@ TEST_F(PanelLifecycleTest, WithoutAWindowRequiredAccountingNotesRefuseThePrint) 
   ASSERT_TRUE(panel);
   EXPECT_FALSE(panel->ShouldPrint());
   EXPECT_FALSE(panel->isDocumentPrinting());
+}
+
+TEST_F(PanelLifecycleTest, TheQuickAccessChooserStartsFromThePanelAndStoresItsAnswer) {
+  // The PPD's shortcut list also names a range control, which the pane cannot show.
+  HeadlessHost& host = Queue("Chooser", Replace(ReadWhole(kSamplePPD), "*%QZShortcut *Duplex",
+                                                "*%QZShortcut *QZCopiesPerSet\n*%QZShortcut *Duplex"));
+  Panel panel = Make(host);
+  ASSERT_TRUE(panel);
+  PDEData& data = *panel->GetPDEDataPtr();
+  CustomizeQuickAccessDialogController dialog(QuickAccessChoicesFromPanel(data));
+  EXPECT_FALSE(dialog.orderOfKeys.empty());
+  EXPECT_EQ(0u, dialog.QZVKeywordsinPPD.count("*QZCopiesPerSet"));
+  dialog.Defaults();
+  const std::vector<std::string> defaults = dialog.Chosen().keys;
+  EXPECT_EQ(0, std::count(defaults.begin(), defaults.end(), "*QZCopiesPerSet"));
+  EXPECT_EQ(1, std::count(defaults.begin(), defaults.end(), "*Duplex"));
+
+  dialog.SelectRows({0, 1});
+  dialog.Remove();
+  ASSERT_TRUE(ApplyQuickAccessChoice(data, panel->GetUI_PanelPtr(), dialog.Ok()));
+  PPDTree stored;
+  ASSERT_TRUE(data.GetPPDShortcuts(stored));
+  std::vector<std::string> keys;
+  for (int i = 0; i < stored.shortcutCount; ++i) keys.push_back(stored.shortcuts[i]->keyword);
+  EXPECT_EQ(std::vector<std::string>(defaults.begin() + 2, defaults.end()), keys);
+  // The pane's own list follows at once.
+  CustomizeQuickAccessDialogController reopened(QuickAccessChoicesFromPanel(data));
+  EXPECT_EQ(keys, reopened.Chosen().keys);
 }
 
 TEST_F(PanelLifecycleTest, ProcessWidePanelsStayConsistentInEveryOrderOfRelease) {
