@@ -425,8 +425,9 @@ TEST_F(PanelLifecycleTest, WithoutAWindowRequiredAccountingNotesRefuseThePrint) 
 
 TEST_F(PanelLifecycleTest, TheQuickAccessChooserStartsFromThePanelAndStoresItsAnswer) {
   // The PPD's shortcut list also names a range control, which the pane cannot show.
-  HeadlessHost& host = Queue("Chooser", Replace(ReadWhole(kSamplePPD), "*%QZShortcut *Duplex",
-                                                "*%QZShortcut *QZCopiesPerSet\n*%QZShortcut *Duplex"));
+  HeadlessHost& host =
+      Queue("Chooser", Replace(ReadWhole(kSamplePPD), "*%QZShortcut *Duplex",
+                               "*%QZShortcut *QZCopiesPerSet\n*%QZShortcut *Duplex"));
   Panel panel = Make(host);
   ASSERT_TRUE(panel);
   PDEData& data = *panel->GetPDEDataPtr();
