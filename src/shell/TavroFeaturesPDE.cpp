@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
 #include "PPDX/PPDObjects/Controls/PPDXPopupControl.h"
@@ -26,6 +27,7 @@
 #include "platform/PMPrintSettings.h"
 #include "platform/PMPrinter.h"
 #include "platform/SystemSettings.h"
+#include "platform/Wait.h"
 #include "serverlink/DestinationPPD.h"
 #include "serverlink/LocaleCode.h"
 #include "serverlink/PrinterAddress.h"
@@ -155,9 +157,42 @@ TavroFeaturesPDE::TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932(TavroPDEHostC
                                                                    std::unique_ptr<PanelView> view)
     : pdePluginCallbackObject(callback), outputBinsView(std::move(view)) {}
 
+namespace {
+
+// The panels alive per host: the host's waits stay installed while any of
+// its panels lives (the saved panel and the current one may share a host).
+std::map<TavroPDEHostCallback*, int>& PanelsOfHost() {
+  static std::map<TavroPDEHostCallback*, int> panels;
+  return panels;
+}
+
+bool WaitThroughHost(int milliseconds, void* host) {
+  return static_cast<TavroPDEHostCallback*>(host)->Wait(milliseconds);
+}
+
+void AttachHostWaits(TavroPDEHostCallback* host) {
+  ++PanelsOfHost()[host];
+  SetWaitHook({&WaitThroughHost, host});
+}
+
+void DetachHostWaits(TavroPDEHostCallback* host) {
+  auto& panels = PanelsOfHost();
+  auto it = panels.find(host);
+  if (it == panels.end() || --it->second > 0) return;
+  panels.erase(it);
+  // Another host's panel still alive keeps waiting through its host.
+  SetWaitHook(panels.empty() ? WaitHookSlot{}
+                             : WaitHookSlot{&WaitThroughHost, panels.begin()->first});
+}
+
+}  // namespace
+
 TavroFeaturesPDE* TavroFeaturesPDE::initWithCallback(TavroPDEHostCallback* callback,
                                                      std::unique_ptr<PanelView> view) {
   if (!callback) return nullptr;
+  // The panel's waits run through its host from the start: the PPD's parse
+  // and the two-way data already wait.
+  AttachHostWaits(callback);
   auto* panel = new TavroFeaturesPDE(callback, std::move(view));
   if (!panel->Create()) {
     // Not yet the current panel: nothing process-wide points to it, and the
@@ -269,7 +304,10 @@ bool TavroFeaturesPDE::Create() {
   return true;
 }
 
-TavroFeaturesPDE::~TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932() = default;
+TavroFeaturesPDE::~TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932() {
+  // A panel that failed to be made is deleted without dealloc.
+  DetachHostWaits(pdePluginCallbackObject);
+}
 
 void TavroFeaturesPDE::RefreshFromCallback(TavroPDEHostCallback* callback) {
   if (!callback) return;
@@ -501,6 +539,7 @@ void TavroFeaturesPDE::dealloc() {
   myUi_Panel.reset();
   myppd.reset();
   myPDEData.reset();
+  DetachHostWaits(pdePluginCallbackObject);
   pdePluginCallbackObject = nullptr;
   thePDEName.clear();
   outputBinsView.reset();

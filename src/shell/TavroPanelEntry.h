@@ -5,7 +5,9 @@
 // classes with virtual functions; nothing but the entry point is exported.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 class PMPageFormat;
@@ -27,6 +29,15 @@ class TavroPDEHostCallback {
   virtual PMPrintSession* PrintSession() = 0;
   virtual PMPrintSettings* PrintSettings() = 0;
   virtual PMPageFormat* PageFormat() = 0;
+  // Every wait of the panel while it works for this host (command jobs,
+  // files, the job properties component): a host with a main loop keeps it
+  // turning for about `milliseconds` instead of sleeping, and may show
+  // progress. False when the person cancelled: the panel then stops waiting
+  // and takes the wait as run out.
+  virtual bool Wait(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return true;
+  }
 };
 
 // A feature as a headless host lists it.

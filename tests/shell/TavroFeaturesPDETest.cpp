@@ -28,6 +28,7 @@
 #include "platform/PMPrinter.h"
 #include "platform/PrintingSystem.h"
 #include "platform/SystemSettings.h"
+#include "platform/Wait.h"
 #include "serverlink/LocalQueueLink.h"
 #include "serverlink/WaitClock.h"
 #include "shell/AccountingPopup.h"
@@ -357,6 +358,39 @@ TEST_F(PanelLifecycleTest, PrintingHandsTheTicketOverByCommandsFrom107AndAsAFile
     panel->PrintWindowWillClose();
     EXPECT_EQ(before, CommandJobs().size()) << "closing after printing sends nothing";
   }
+}
+
+// A host with a main loop keeps it turning through its Wait: every pause of
+// the panel (here the settling pause after the ticket's command jobs) must
+// reach the host while one of its panels lives, and none after.
+TEST_F(PanelLifecycleTest, ThePanelsWaitsRunThroughItsHostWhileItLives) {
+  struct WaitingHost : HeadlessHost {
+    using HeadlessHost::HeadlessHost;
+    bool Wait(int milliseconds) override {
+      waits.push_back(milliseconds);
+      return true;
+    }
+    std::vector<int> waits;
+  };
+  clock_.reset();  // real waits: they must not sleep, the host answers them
+  WaitingHost host(Queue("Waits").PrinterRef());
+  Panel first = Make(host);
+  ASSERT_TRUE(first);
+  Panel second = Make(host);
+  ASSERT_TRUE(second);
+  first->SaveValues();
+  second->SaveValues();
+  ASSERT_TRUE(second->ShouldPrint());
+  EXPECT_NE(std::find(host.waits.begin(), host.waits.end(), 700), host.waits.end())
+      << "the settling pause did not go through the host";
+  first.reset();
+  host.waits.clear();
+  WaitMs(3);
+  EXPECT_EQ(std::vector<int>{3}, host.waits) << "the host's other panel still lives";
+  second.reset();
+  host.waits.clear();
+  WaitMs(1);
+  EXPECT_TRUE(host.waits.empty()) << "a released panel's host still gets waits";
 }
 
 TEST_F(PanelLifecycleTest, ClosingWithoutPrintingKeepsATicketAndSendsNothing) {
