@@ -1,5 +1,6 @@
 #include "queue/CacheFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,15 @@ std::optional<std::string> NameInCacheFolder(std::string_view given, std::string
 }
 
 std::optional<CacheFolder> CacheFolder::Open(const std::string& root, std::string* error) {
+  return OpenWith(root, true, error);
+}
+
+std::optional<CacheFolder> CacheFolder::OpenExisting(const std::string& root, std::string* error) {
+  return OpenWith(root, false, error);
+}
+
+std::optional<CacheFolder> CacheFolder::OpenWith(const std::string& root, bool create,
+                                                 std::string* error) {
   if (root.empty() || root[0] != '/') {
     if (error) *error = "the root folder must be an absolute path";
     return std::nullopt;
@@ -74,8 +84,9 @@ std::optional<CacheFolder> CacheFolder::Open(const std::string& root, std::strin
   for (const char* part : {"Library", "Caches", "QZV"}) {
     path += std::string("/") + part;
     int next = openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && errno == ENOENT) {
-      bool made = mkdirat(fd, part, 0755) == 0;
+    const bool cache = std::strcmp(part, "QZV") == 0;
+    if (next < 0 && errno == ENOENT && create) {
+      bool made = mkdirat(fd, part, cache ? 0711 : 0755) == 0;
       if (!made && errno != EEXIST) {
         if (error) *error = Errno("cannot create", path);
         close(fd);
@@ -83,8 +94,14 @@ std::optional<CacheFolder> CacheFolder::Open(const std::string& root, std::strin
       }
       next = openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       // Filters run under a strict umask; the panel's users must still read here.
-      if (made && next >= 0) fchmod(next, 0755);
+      if (made && next >= 0) fchmod(next, cache ? 0711 : 0755);
     }
+    // A folder made before by a looser version: others must not list the
+    // tickets. Someone else's folder (a user's own root) keeps its mode.
+    struct stat st {};
+    if (cache && next >= 0 && fstat(next, &st) == 0 && st.st_uid == geteuid() &&
+        (st.st_mode & 0044) != 0)
+      fchmod(next, st.st_mode & 0711);
     if (next < 0) {
       if (error) *error = Errno("cannot open folder", path);
       close(fd);
@@ -189,4 +206,28 @@ bool CacheFolder::Remove(std::string_view name, std::string* error) const {
     return false;
   }
   return true;
+}
+
+std::vector<std::string> CacheFolder::List() const {
+  std::vector<std::string> names;
+  int copy = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* dir = fdopendir(copy);
+  if (!dir) {
+    close(copy);
+    return names;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (IsPlainFileName(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  return names;
+}
+
+std::optional<int64_t> CacheFolder::ModifiedAt(std::string_view name) const {
+  struct stat st {};
+  if (!IsPlainFileName(name) ||
+      fstatat(fd_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
+  return static_cast<int64_t>(st.st_mtime);
 }

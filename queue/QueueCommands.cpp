@@ -1,11 +1,17 @@
 #include "queue/QueueCommands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <optional>
 
 #include "queue/CacheFolder.h"
 #include "queue/PPDMessage.h"
 #include "queue/WideText.h"
+#include "queue/ticket/TicketOption.h"
+#include "queue/ticket/TicketOwner.h"
 
 namespace {
 
@@ -31,17 +37,24 @@ struct CommandRule {
 
 constexpr size_t kKiB = 1024;
 constexpr size_t kMiB = 1024 * kKiB;
+// Preferences of 200 printers are about 16 KiB; every message lives in the
+// queue's PPD, which every job and dialog reads.
+constexpr size_t kMaxMessage = 64 * kKiB;
+// Ticket names are the prefix and a UUID; room to spare, and room for the
+// owner record's prefix within a file name.
+constexpr size_t kMaxTicketName = 200;
 
 constexpr CommandRule kRules[] = {
     {"Command_LocaleCode", false, Kind::kLocaleCode, 63},
     {"Command_PSTempFileName", false, Kind::kTicketName, 1023},
-    {"Command_WritePSTemp", false, Kind::kWriteTicket, 16 * kMiB},
+    // The ticket filter reads no more than this; a larger ticket is of no use.
+    {"Command_WritePSTemp", false, Kind::kWriteTicket, kTicketMaxBytes},
     {"Command_PSQZDestination", false, Kind::kDestination, 1024},
-    {"Command_QZVPrefs", true, Kind::kMessage, kMiB, "QZDriverPreference", true,
+    {"Command_QZVPrefs", true, Kind::kMessage, kMaxMessage, "QZDriverPreference", true,
      "QZV.UnisorPrinterV2.plist"},
-    {"Command_WritePresetData", true, Kind::kMessage, kMiB, "QZlocalPreset", true},
-    {"Command_PRINTERLOCALPRESETS", false, Kind::kMessage, kMiB, "QZLocalJPPresets", false},
-    {"command_PopupJnData", false, Kind::kMessage, kMiB, "QZPopupJnData", false},
+    {"Command_WritePresetData", true, Kind::kMessage, kMaxMessage, "QZlocalPreset", true},
+    {"Command_PRINTERLOCALPRESETS", false, Kind::kMessage, kMaxMessage, "QZLocalJPPresets", false},
+    {"command_PopupJnData", false, Kind::kMessage, kMaxMessage, "QZPopupJnData", false},
     {"Command_UpdateCommands", false, Kind::kUpdate, 64 * kKiB},
     {"Command_DeleteUpdateFiles", false, Kind::kDelete, 64 * kKiB},
 };
@@ -139,6 +152,40 @@ class Runner {
   std::string PendingTicketFile() const {
     return "QueuePendingTicket_" + ctx_.queueName + "_" + FileNamePart(ctx_.user) + ".txt";
   }
+  int64_t Now() const { return ctx_.now ? ctx_.now : static_cast<int64_t>(std::time(nullptr)); }
+
+ public:
+  // Removes what has outlived a ticket's lifetime: tickets by their record's
+  // time (their file's age when the record is missing or unreadable), records
+  // without a ticket, and pending names. Only an existing folder is swept.
+  void SweepExpired() {
+    std::string error;
+    std::optional<CacheFolder> folder = CacheFolder::OpenExisting(ctx_.root, &error);
+    if (!folder) return;
+    const int64_t now = Now();
+    auto old = [&](int64_t written) {
+      return now - written > kTicketLifetimeSeconds || now < written - kTicketLifetimeSeconds;
+    };
+    for (const std::string& entry : folder->List()) {
+      if (entry.rfind(kTicketOwnerPrefix, 0) == 0) {
+        const std::string ticket = entry.substr(kTicketOwnerPrefix.size());
+        std::optional<std::string> text = folder->ReadSmall(entry, 1024);
+        std::optional<TicketOwner> owner = text ? ParseTicketOwner(*text) : std::nullopt;
+        const int64_t written = owner ? owner->written : folder->ModifiedAt(entry).value_or(0);
+        if (old(written)) {
+          folder->Remove(ticket, nullptr);
+          folder->Remove(entry, nullptr);
+        }
+      } else if ((entry.rfind(kTicketPrefix, 0) == 0 &&
+                  !folder->Exists(TicketOwnerFileName(entry))) ||
+                 entry.rfind("QueuePendingTicket_", 0) == 0) {
+        std::optional<int64_t> modified = folder->ModifiedAt(entry);
+        if (modified && old(*modified)) folder->Remove(entry, nullptr);
+      }
+    }
+  }
+
+ private:
   std::string ConnectionErrorFile() const {
     return "ConnectionErrorInfoFile" + ctx_.queueName + ".txt";
   }
@@ -161,7 +208,7 @@ class Runner {
 
   QueueCommandOutcome TicketName(std::string_view body) {
     std::optional<std::string> name = NameInCacheFolder(Trimmed(body), ctx_.root);
-    if (!name || name->rfind(kTicketPrefix, 0) != 0)
+    if (!name || name->rfind(kTicketPrefix, 0) != 0 || name->size() > kMaxTicketName)
       return Refuse("refused ticket file name \"" + std::string(Trimmed(body)) +
                     "\": it must name a Tavro.temp file in the cache folder");
     std::string error;
@@ -182,9 +229,44 @@ class Runner {
     if (!name) return Refuse("no ticket file name was given before Command_WritePSTemp");
     if (body.empty() || body.find('\0') != std::string_view::npos)
       return Refuse("the ticket text is empty or holds a NUL byte");
-    if (!folder->WriteWhole(*name, body, 0600, true, &error)) return Refuse(error);
+    const TicketOwner owner{ctx_.user, ctx_.queueName, Now(), body.size()};
+    std::optional<std::string> record = FormatTicketOwner(owner);
+    if (!record) return Refuse("the user or queue name cannot be recorded");
+    MakeRoomForTicket(*folder, body.size());
+    // The record first: a ticket never stands without its owner.
+    const std::string recordName = TicketOwnerFileName(*name);
+    if (!folder->WriteWhole(recordName, *record, 0600, true, &error)) return Refuse(error);
+    if (!folder->WriteWhole(*name, body, 0600, true, &error)) {
+      folder->Remove(recordName, nullptr);
+      return Refuse(error);
+    }
     folder->Remove(PendingTicketFile(), nullptr);
     return Accept("ticket written to " + *name + " (" + std::to_string(body.size()) + " bytes)");
+  }
+
+  // The unused tickets of this user and queue, oldest first, kept within the
+  // bounds with room for one more of `bytes`.
+  void MakeRoomForTicket(const CacheFolder& folder, uint64_t bytes) {
+    std::vector<std::pair<TicketOwner, std::string>> mine;
+    for (const std::string& entry : folder.List()) {
+      if (entry.rfind(kTicketOwnerPrefix, 0) != 0) continue;
+      std::optional<std::string> text = folder.ReadSmall(entry, 1024);
+      std::optional<TicketOwner> owner = text ? ParseTicketOwner(*text) : std::nullopt;
+      if (owner && owner->user == ctx_.user && owner->queue == ctx_.queueName)
+        mine.emplace_back(*owner, entry.substr(kTicketOwnerPrefix.size()));
+    }
+    std::sort(mine.begin(), mine.end(),
+              [](const auto& a, const auto& b) { return a.first.written < b.first.written; });
+    uint64_t total = bytes;
+    for (const auto& m : mine) total += m.first.bytes;
+    size_t count = mine.size() + 1;
+    for (const auto& [owner, ticket] : mine) {
+      if (count <= kTicketsPerUserAndQueue && total <= kTicketBytesPerUserAndQueue) break;
+      folder.Remove(ticket, nullptr);
+      folder.Remove(TicketOwnerFileName(ticket), nullptr);
+      --count;
+      total -= owner.bytes;
+    }
   }
 
   QueueCommandOutcome Destination(std::string_view body) {
@@ -207,6 +289,14 @@ class Runner {
     QueueCommandOutcome out = Accept("");
     if (!EncodePPDMessage(rule.message, payload, out.ppdUpdates))
       return Refuse("the text could not be compressed");
+    // The pieces of a longer earlier message beyond this one's end would
+    // otherwise stay in the PPD for good.
+    const size_t stored = StoredPieces(rule.message);
+    for (size_t piece = out.ppdUpdates.size(); piece < stored; ++piece) {
+      char number[24];
+      std::snprintf(number, sizeof number, "%04zx", piece);
+      out.ppdUpdates.emplace_back(std::string(rule.message) + number, std::string());
+    }
     // The panel's guard against replacing stored preferences it could not read.
     std::string error;
     const CacheFolder* folder = rule.copyFile ? Folder(&error) : nullptr;
@@ -272,6 +362,25 @@ class Runner {
                   std::to_string(leftAlone) + " other name(s) left alone");
   }
 
+  // How many attributes (pieces and end) of the message the queue's PPD holds:
+  // one more than the highest piece number found.
+  size_t StoredPieces(std::string_view message) const {
+    if (ctx_.ppdPath.empty()) return 0;
+    std::ifstream in(ctx_.ppdPath, std::ios::binary);
+    const std::string head = "*" + std::string(message);
+    size_t pieces = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.size() < head.size() + 5 || line.compare(0, head.size(), head) != 0 ||
+          line[head.size() + 4] != ':')
+        continue;
+      unsigned number = 0;
+      if (std::sscanf(line.c_str() + head.size(), "%4x", &number) == 1)
+        pieces = std::max(pieces, static_cast<size_t>(number) + 1);
+    }
+    return pieces;
+  }
+
   const QueueCommandContext& ctx_;
   // The cache folder, opened (and made) only once a command has passed its
   // checks, so that a refused command leaves no folder behind.
@@ -299,7 +408,9 @@ QueueCommandOutcome RunQueueCommand(const QueueCommandContext& ctx, std::string_
     return Refuse("refused queue name \"" + ctx.queueName + "\"");
   if (ctx.user.empty() || ctx.user.size() > 255) return Refuse("refused user name");
 
-  QueueCommandOutcome out = Runner(ctx).Run(*rule, title, body);
+  Runner runner(ctx);
+  runner.SweepExpired();
+  QueueCommandOutcome out = runner.Run(*rule, title, body);
   if (!out.accepted) out.ppdUpdates.clear();
   out.message = std::string(rule->title) + ": " + out.message;
   return out;

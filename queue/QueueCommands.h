@@ -12,7 +12,11 @@
 //   Command_PSTempFileName        QueuePendingTicket_<q>_<u>.txt holds the ticket name
 //                                 ("Tavro.temp..." in the cache folder, bare or as a path)
 //   Command_WritePSTemp           the pending ticket file created with the text (never
-//                                 replacing a file), then the pending name removed
+//                                 replacing a file, at most the ticket filter's limit)
+//                                 with its owner record TicketOwner_<ticket> (the user,
+//                                 queue, time and size), then the pending name removed;
+//                                 beyond 16 unused tickets or 16 MiB of them per user and
+//                                 queue the oldest are removed
 //   Command_PSQZDestination       QueueDestination_<q>.txt holds the mailbox path
 //   Command_QZVPrefs<id>          message QZDriverPreference (wide text), and the list
 //                                 kept as QZV.UnisorPrinterV2.plist
@@ -26,11 +30,16 @@
 //   Command_DeleteUpdateFiles     the named update files of this queue removed (names
 //                                 separated by line ends or "::DELIMIT::"); other names of
 //                                 the folder are left alone, a name outside it is refused
+// Every command first removes tickets (with their records) and pending names
+// older than ten minutes: a ticket serves one job soon after it is written.
+// Messages are capped at 64 KiB; a message with fewer pieces than the queue's
+// PPD holds blanks the surplus ones.
 // Wide text is the body's UTF-8 decoded into 32-bit characters in host order.
 // A refused command (unknown, too large, bad name, not UTF-8 where text is
 // decoded) changes nothing and says why in `message`.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +50,8 @@ struct QueueCommandContext {
   std::string ppdPath;
   std::string queueName;
   std::string user;
+  // Seconds since the epoch; 0 reads the clock.
+  int64_t now = 0;
 };
 
 struct QueueCommandOutcome {

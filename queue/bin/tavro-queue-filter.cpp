@@ -36,9 +36,15 @@ bool ReadDocument(int fd, std::string& out) {
 
 std::string OneLine(std::string text) {
   for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   return text;
 }
+
+// The printer's state message is shown to every user of the queue: what a
+// command did or why it was refused (both quote the user's text) goes to the
+// job log only, the state message is fixed.
+constexpr const char* kDoneState = "INFO: Printer command carried out";
+constexpr const char* kRefusedState = "ERROR: A printer command was refused; the job log says why";
 
 }  // namespace
 
@@ -75,8 +81,8 @@ int main(int argc, char** argv) {
   QueueCommandOutcome outcome = RunQueueCommand(ctx, argv[3], body);
   for (const std::string& line : FormatPPDLines(outcome.ppdUpdates))
     std::fprintf(stderr, "%s\n", line.c_str());
-  std::fprintf(stderr, "%s: %s\n", outcome.accepted ? "INFO" : "ERROR",
-               OneLine(outcome.message).c_str());
+  std::fprintf(stderr, "DEBUG: %s\n", OneLine(outcome.message).c_str());
+  std::fprintf(stderr, "%s\n", outcome.accepted ? kDoneState : kRefusedState);
   std::fflush(stderr);
   return outcome.accepted ? 0 : 1;
 }

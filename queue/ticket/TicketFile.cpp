@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "queue/ticket/TicketOption.h"
+#include "queue/ticket/TicketOwner.h"
 
 namespace {
 
@@ -60,15 +61,13 @@ std::string TicketNameInCacheFolder(std::string_view given, std::string_view roo
   return IsTicketName(name) ? std::string(name) : std::string();
 }
 
-bool ReadTicketFile(std::string_view given, const std::string& root, std::string& bytes,
-                    std::string& error) {
-  bytes.clear();
-  std::string name = TicketNameInCacheFolder(given, root);
-  if (name.empty()) return Fail(error, "the ticket must be a Tavro.temp file in the cache folder");
+namespace {
 
-  // The root is the administrator's choice and may be reached through links;
-  // below it every step is opened without following one.
-  Fd current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// The cache folder below the root. The root is the administrator's choice
+// and may be reached through links; below it every step is opened without
+// following one.
+bool OpenCacheFolder(const std::string& root, Fd& current, std::string& error) {
+  current.reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (current.get() < 0)
     return Fail(error, "cannot open the root folder: " + std::string(strerror(errno)));
   std::string_view rest = kTicketCacheFolder;
@@ -82,6 +81,47 @@ bool ReadTicketFile(std::string_view given, const std::string& root, std::string
       return Fail(error, "cannot open the cache folder: " + std::string(strerror(errno)));
     current.reset(next);
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<TicketOwner> ReadTicketOwner(std::string_view ticketName, const std::string& root) {
+  std::string error;
+  Fd folder;
+  if (!IsTicketName(ticketName) || !OpenCacheFolder(root, folder, error)) return std::nullopt;
+  const std::string record = TicketOwnerFileName(ticketName);
+  Fd file(::openat(folder.get(), record.c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 1024)
+    return std::nullopt;
+  char text[1025];
+  ssize_t n;
+  do n = ::read(file.get(), text, sizeof text);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0 || n > 1024) return std::nullopt;
+  return ParseTicketOwner(std::string_view(text, static_cast<size_t>(n)));
+}
+
+bool RemoveTicket(std::string_view ticketName, const std::string& root) {
+  std::string error;
+  Fd folder;
+  if (!IsTicketName(ticketName) || !OpenCacheFolder(root, folder, error)) return false;
+  const std::string name(ticketName);
+  const std::string record = TicketOwnerFileName(ticketName);
+  bool ok = ::unlinkat(folder.get(), name.c_str(), 0) == 0 || errno == ENOENT;
+  ok = (::unlinkat(folder.get(), record.c_str(), 0) == 0 || errno == ENOENT) && ok;
+  return ok;
+}
+
+bool ReadTicketFile(std::string_view given, const std::string& root, std::string& bytes,
+                    std::string& error) {
+  bytes.clear();
+  std::string name = TicketNameInCacheFolder(given, root);
+  if (name.empty()) return Fail(error, "the ticket must be a Tavro.temp file in the cache folder");
+  Fd current;
+  if (!OpenCacheFolder(root, current, error)) return false;
   Fd file(::openat(current.get(), name.c_str(),
                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) {

@@ -4,8 +4,11 @@
 // must be a regular file with one link, and its size is capped.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "queue/ticket/TicketOwner.h"
 
 // The bare file name inside the cache folder that `given` means: the name
 // itself, "/Library/Caches/QZV/<name>", "Library/Caches/QZV/<name>" or the
@@ -17,3 +20,10 @@ std::string TicketNameInCacheFolder(std::string_view given, std::string_view roo
 // with the reason in `error` when it cannot be read safely.
 bool ReadTicketFile(std::string_view given, const std::string& root, std::string& bytes,
                     std::string& error);
+
+// The owner record of a ticket (a bare ticket name); nothing when it is
+// missing, not a regular file or not a record.
+std::optional<TicketOwner> ReadTicketOwner(std::string_view ticketName, const std::string& root);
+// Removes a ticket (a bare ticket name) and its owner record; a missing one is
+// no error.
+bool RemoveTicket(std::string_view ticketName, const std::string& root);

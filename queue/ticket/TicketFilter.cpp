@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <ctime>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "queue/ticket/TicketFile.h"
+#include "queue/ticket/TicketOwner.h"
 #include "queue/ticket/TicketPlan.h"
 
 namespace {
@@ -50,25 +53,56 @@ std::string FormatLogLine(std::string_view level, std::string_view text) {
   return line;
 }
 
+TicketLookup LookUpJobTicket(const TicketFilterJob& job, TicketPlan& plan, std::string& why) {
+  plan = TicketPlan{};
+  if (job.ticketName.empty()) {
+    why = "The job names no job ticket";
+    return TicketLookup::kNoTicket;
+  }
+  const std::string name = TicketNameInCacheFolder(job.ticketName, job.root);
+  auto refuse = [&](const std::string& reason) {
+    why = "Job ticket \"" + job.ticketName + "\" not used (" + reason + ")";
+    return TicketLookup::kNotUsable;
+  };
+  if (name.empty()) return refuse("the ticket must be a Tavro.temp file in the cache folder");
+  const std::optional<TicketOwner> owner = ReadTicketOwner(name, job.root);
+  if (!owner) return refuse("it has no owner record");
+  if (owner->user != job.user || owner->queue != job.queue)
+    return refuse("it belongs to another user or queue");
+  // From here on the ticket is this job's: it goes, used or not.
+  const int64_t now = job.now ? job.now : static_cast<int64_t>(::time(nullptr));
+  std::string xml;
+  std::string error;
+  TicketLookup result = TicketLookup::kUsable;
+  if (now - owner->written > kTicketLifetimeSeconds || now < owner->written) {
+    result = refuse("it is older than " + std::to_string(kTicketLifetimeSeconds) + " seconds");
+  } else if (!ReadTicketFile(name, job.root, xml, error) || !ReadTicketPlan(xml, plan, error)) {
+    result = refuse(error);
+  } else {
+    why = "Job ticket \"" + name + "\" read";
+  }
+  if (!RemoveTicket(name, job.root)) why += "; it could not be removed";
+  return result;
+}
+
 TicketFilterResult RunTicketFilter(const TicketFilterJob& job, int inFd, ByteSink& out,
                                    const TicketLogFn& log) {
   auto say = [&](std::string_view level, const std::string& text) {
     if (log) log(level, text);
   };
-  if (job.ticketName.empty()) {
-    say("DEBUG", "The job names no job ticket; it prints unchanged");
-    return PassOn(inFd, out, log);
-  }
-  std::string xml;
-  std::string error;
   TicketPlan plan;
-  if (!ReadTicketFile(job.ticketName, job.root, xml, error) || !ReadTicketPlan(xml, plan, error)) {
-    say("ERROR", "Job ticket \"" + job.ticketName + "\" not used (" + error +
-                     "); the job prints without it");
-    return PassOn(inFd, out, log);
+  std::string why;
+  switch (LookUpJobTicket(job, plan, why)) {
+    case TicketLookup::kNoTicket:
+      say("DEBUG", why + "; it prints unchanged");
+      return PassOn(inFd, out, log);
+    case TicketLookup::kNotUsable:
+      say("ERROR", why + "; the job prints without it");
+      return PassOn(inFd, out, log);
+    case TicketLookup::kUsable:
+      say("DEBUG", why);
+      break;
   }
-  xml.clear();
-  xml.shrink_to_fit();
   if (plan.Empty()) {
     say("DEBUG", "The job ticket is empty; the job prints unchanged");
     return PassOn(inFd, out, log);

@@ -4,11 +4,13 @@
 // unchanged, with one line in the job log that says why.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "queue/ticket/ByteSink.h"
 #include "queue/ticket/PostScriptInserter.h"
+#include "queue/ticket/TicketPlan.h"
 
 struct TicketFilterJob {
   // The value of the job option that names the ticket; empty when the job
@@ -16,7 +18,27 @@ struct TicketFilterJob {
   std::string ticketName;
   // The folder the cache folder lies below.
   std::string root;
+  // The job's user and queue as the scheduler gives them: a ticket is used
+  // only for a job of the user who wrote it, on the same queue.
+  std::string user;
+  std::string queue;
+  // Seconds since the epoch; 0 reads the clock.
+  int64_t now = 0;
 };
+
+// What the job's ticket can do for it.
+enum class TicketLookup {
+  kNoTicket,   // the job names none
+  kNotUsable,  // named, but missing, another user's, expired or unreadable
+  kUsable,     // `plan` holds it
+};
+
+// Finds the job's ticket and reads it into `plan`; `why` says what happened
+// in one line. A ticket of this job's user is removed here whether it can be
+// used or not: it serves one job. Another user's ticket is left alone. The
+// two outcomes without a ticket are where a job prints from its plain
+// options instead.
+TicketLookup LookUpJobTicket(const TicketFilterJob& job, TicketPlan& plan, std::string& why);
 
 enum class TicketFilterResult {
   kApplied,      // the job went out with the ticket's fragments

@@ -51,6 +51,17 @@ std::string_view TrimLineEnd(std::string_view text) {
   return text;
 }
 
+// A header fragment is one comment line: "%..." with no control character
+// before its single optional line end. Anything else could end the header
+// early or run as code in it.
+bool IsOneCommentLine(std::string_view fragment) {
+  if (fragment.ends_with("\r\n"))
+    fragment.remove_suffix(2);
+  else if (fragment.ends_with('\n'))
+    fragment.remove_suffix(1);
+  return fragment.starts_with('%') && IsPrintable(fragment, fragment.size(), true);
+}
+
 }  // namespace
 
 bool ReadTicketPlan(std::string_view xml, TicketPlan& plan, std::string& error) {
@@ -94,7 +105,11 @@ bool ReadTicketPlan(std::string_view xml, TicketPlan& plan, std::string& error) 
       case kTicketSiteJobInfo:
       case kTicketSiteHeaderComment:
       case kTicketSiteLayoutComment:
-        if (!fragment.empty()) out.header.push_back(std::move(fragment));
+        if (fragment.empty()) break;
+        if (!IsOneCommentLine(fragment))
+          return Fail(error, "ticket entry " + std::to_string(i / 2) + " (site " +
+                                 std::to_string(site) + ") is not one comment line");
+        out.header.push_back(std::move(fragment));
         break;
       case kTicketSitePageSize:
       case kTicketSiteFeature:

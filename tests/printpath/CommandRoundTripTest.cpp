@@ -169,6 +169,15 @@ TEST_F(CommandRoundTrip, LocalQueueEndsInTheSameState) {
   auto localFiles = Tree(local.Path());
   localFiles.erase("queues/Office/Office.ppd");
   localFiles.erase("queues/Office/queue.plist");
+  // Owner records carry the time they were written; the rest must agree.
+  for (auto* files : {&localFiles, &cupsFiles}) {
+    for (auto& [name, bytes] : *files) {
+      if (name.find("/TicketOwner_") == std::string::npos) continue;
+      const size_t second = bytes.find('\n', bytes.find('\n') + 1);
+      const size_t third = bytes.find('\n', second + 1);
+      if (third != std::string::npos) bytes.replace(second + 1, third - second - 1, "TIME");
+    }
+  }
   EXPECT_EQ(localFiles, cupsFiles);
   EXPECT_EQ(cupsFiles.count("Library/Caches/QZV/Tavro.temp4711"), 1u);
 }

@@ -1,13 +1,18 @@
 #include "queue/QueueCommands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "QueueTestSupport.h"
 #include "queue/PPDMessage.h"
+#include "queue/ticket/TicketOption.h"
+#include "queue/ticket/TicketOwner.h"
 
 namespace {
 
@@ -17,12 +22,22 @@ class QueueCommands : public ::testing::Test {
   void TearDown() override { CFileHdlr::SetEchoToStderr(true); }
 
   QueueCommandContext Ctx(const std::string& user = "alice") const {
-    return {root.path().string(), "/nonexistent/q.ppd", "Office_C750", user};
+    return {root.path().string(), ppdPath, "Office_C750", user, now};
   }
   QueueCommandOutcome Run(std::string_view title, std::string_view body,
                           const std::string& user = "alice") {
     return RunQueueCommand(Ctx(user), title, body);
   }
+  // A ticket written the way the panel writes one: its name, then its text.
+  bool WriteTicket(const std::string& name, std::string_view text,
+                   const std::string& user = "alice") {
+    return Run("Command_PSTempFileName", name, user).accepted &&
+           Run("Command_WritePSTemp", text, user).accepted;
+  }
+  bool Has(const std::string& name) const { return std::filesystem::exists(root.Cache() / name); }
+
+  std::string ppdPath = "/nonexistent/q.ppd";
+  int64_t now = static_cast<int64_t>(time(nullptr));
 
   TempRoot root;
 };
@@ -100,7 +115,7 @@ TEST_F(QueueCommands, TicketIsWrittenToTheNameGivenBefore) {
   QueueCommandOutcome again = Run("Command_WritePSTemp", "<plist/>");
   EXPECT_FALSE(again.accepted);
   EXPECT_NE(again.message.find("no ticket file name"), std::string::npos);
-  EXPECT_EQ(root.Snapshot().size(), 3u);
+  EXPECT_EQ(root.Snapshot().size(), 6u);  // three tickets and their owner records
 }
 
 TEST_F(QueueCommands, PendingTicketNamesAreKeptPerUser) {
@@ -225,6 +240,9 @@ TEST_F(QueueCommands, RefusedCommandsSayWhyAndChangeNothing) {
       {"Command_Reboot", "", "unknown command"},
       {"command_LocaleCode", "en", "unknown command"},
       {"Command_QZVPrefs", std::string(1024 * 1024 + 1, 'a'), "over the limit"},
+      {"Command_PRINTERLOCALPRESETS", std::string(64 * 1024 + 1, 'a'), "over the limit"},
+      // The ticket filter would never read a larger ticket.
+      {"Command_WritePSTemp", std::string(kTicketMaxBytes + 1, 'a'), "over the limit"},
       {"Command_QZVPrefs1", "\xff\xfe", "not UTF-8"},
       {"Command_WritePresetData1", "\xc0\xaf", "not UTF-8"},  // overlong "/"
       {"Command_QZVPrefs1", "\xed\xa0\x80", "not UTF-8"},     // a surrogate
@@ -242,6 +260,96 @@ TEST_F(QueueCommands, RefusedCommandsSayWhyAndChangeNothing) {
     EXPECT_FALSE(RunQueueCommand(ctx, "Command_LocaleCode", "en").accepted) << queue;
   }
   EXPECT_FALSE(std::filesystem::exists(root.path() / "Library"));
+}
+
+TEST_F(QueueCommands, EveryTicketHasAnOwnerRecordNoOtherUserCanRead) {
+  ASSERT_TRUE(WriteTicket("Tavro.tempA", "<plist/>", "alice"));
+  const std::string record = TempRoot::Read(root.Cache() / "TicketOwner_Tavro.tempA");
+  EXPECT_EQ(ParseTicketOwner(record), (TicketOwner{"alice", "Office_C750", now, 8}));
+  // A ticket's text cannot name or write a record: records are no ticket names.
+  EXPECT_FALSE(Run("Command_PSTempFileName", "TicketOwner_Tavro.tempB").accepted);
+  // Nobody else lists the folder or reads a ticket, a record or a pending name.
+  ASSERT_TRUE(Run("Command_PSTempFileName", "Tavro.tempPending").accepted);
+  struct stat st {};
+  ASSERT_EQ(stat(root.Cache().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0711u);
+  for (const auto& [name, content] : root.Snapshot()) {
+    ASSERT_EQ(stat((root.Cache() / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << name;
+  }
+  // A folder left listable by an earlier version is closed on the next command.
+  chmod(root.Cache().c_str(), 0755);
+  ASSERT_TRUE(Run("Command_LocaleCode", "en").accepted);
+  ASSERT_EQ(stat(root.Cache().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0711u);
+}
+
+TEST_F(QueueCommands, TicketsNotUsedInTimeGoWithTheNextCommand) {
+  ASSERT_TRUE(WriteTicket("Tavro.tempOld", "old"));
+  ASSERT_TRUE(Run("Command_PSTempFileName", "Tavro.tempPending").accepted);
+  now += kTicketLifetimeSeconds;
+  ASSERT_TRUE(WriteTicket("Tavro.tempNew", "new", "bob"));
+  EXPECT_TRUE(Has("Tavro.tempOld"));  // exactly at its lifetime: still usable
+  now += 1;
+  ASSERT_TRUE(Run("Command_LocaleCode", "en", "bob").accepted);
+  EXPECT_FALSE(Has("Tavro.tempOld") || Has("TicketOwner_Tavro.tempOld"));
+  EXPECT_TRUE(Has("Tavro.tempNew") && Has("TicketOwner_Tavro.tempNew"));
+  // Left-overs without a record, and pending names, go by their file's age.
+  const auto stale = root.Cache() / "Tavro.tempOrphan";
+  { std::ofstream(stale) << "x"; }
+  now = static_cast<int64_t>(time(nullptr));
+  const timespec old[2] = {{now - kTicketLifetimeSeconds - 5, 0},
+                           {now - kTicketLifetimeSeconds - 5, 0}};
+  utimensat(AT_FDCWD, stale.c_str(), old, 0);
+  utimensat(AT_FDCWD, (root.Cache() / "QueuePendingTicket_Office_C750_alice.txt").c_str(), old, 0);
+  ASSERT_TRUE(Run("Command_LocaleCode", "en", "bob").accepted);
+  EXPECT_FALSE(Has("Tavro.tempOrphan"));
+  EXPECT_FALSE(Has("QueuePendingTicket_Office_C750_alice.txt"));
+}
+
+TEST_F(QueueCommands, UnusedTicketsAreBoundedPerUserAndQueueOldestFirst) {
+  ASSERT_TRUE(WriteTicket("Tavro.tempBob", "bob's", "bob"));
+  for (size_t i = 0; i <= kTicketsPerUserAndQueue; ++i) {
+    ++now;
+    ASSERT_TRUE(WriteTicket("Tavro.temp" + std::to_string(i), "t"));
+  }
+  EXPECT_FALSE(Has("Tavro.temp0") || Has("TicketOwner_Tavro.temp0"));
+  for (size_t i = 1; i <= kTicketsPerUserAndQueue; ++i)
+    EXPECT_TRUE(Has("Tavro.temp" + std::to_string(i))) << i;
+  EXPECT_TRUE(Has("Tavro.tempBob"));  // another user's tickets are not counted
+  // Bytes count too: two large tickets and a third leave room by the oldest.
+  const std::string large(kTicketBytesPerUserAndQueue / 2 - 1000, 'x');
+  ASSERT_TRUE(WriteTicket("Tavro.tempLarge1", large, "carol"));
+  ++now;
+  ASSERT_TRUE(WriteTicket("Tavro.tempLarge2", large, "carol"));
+  ++now;
+  ASSERT_TRUE(WriteTicket("Tavro.tempLarge3", large, "carol"));
+  EXPECT_FALSE(Has("Tavro.tempLarge1"));
+  EXPECT_TRUE(Has("Tavro.tempLarge2") && Has("Tavro.tempLarge3"));
+}
+
+TEST_F(QueueCommands, AShorterMessageBlanksTheLongerOnesSurplusPieces) {
+  ppdPath = (root.path() / "q.ppd").string();
+  const std::string base = "*PPD-Adobe: \"4.3\"\n*ModelName: \"C750\"\n";
+  { std::ofstream(ppdPath, std::ios::binary) << base; }
+  std::string longText;
+  std::mt19937 rng(3);
+  for (int i = 0; i < 6000; ++i) longText.push_back(static_cast<char>('!' + rng() % 90));
+  std::string error;
+  QueueCommandOutcome first = Run("Command_PRINTERLOCALPRESETS", longText);
+  ASSERT_TRUE(first.accepted && ApplyPPDUpdates(ppdPath, first.ppdUpdates, &error)) << error;
+  const size_t longSize = std::filesystem::file_size(ppdPath);
+  QueueCommandOutcome second = Run("Command_PRINTERLOCALPRESETS", "short");
+  ASSERT_TRUE(second.accepted);
+  EXPECT_EQ(second.ppdUpdates.size(), first.ppdUpdates.size());
+  std::string payload;
+  ASSERT_TRUE(ReadMessage(second, "QZLocalJPPresets", payload));
+  EXPECT_EQ(payload, "short");
+  ASSERT_TRUE(ApplyPPDUpdates(ppdPath, second.ppdUpdates, &error)) << error;
+  // Back to the base and a few blank attributes, far below the long message.
+  const size_t shortSize = std::filesystem::file_size(ppdPath);
+  EXPECT_LT(shortSize, base.size() + 300 + 24 * first.ppdUpdates.size());
+  EXPECT_LT(shortSize * 4, longSize);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(QueueFilter, AnswersAMessageWithPPDLinesTheSchedulerCanStore) {
     }
   }
   EXPECT_GE(ppdLines, 1);
-  EXPECT_NE(run.err.find("INFO: Command_PRINTERLOCALPRESETS: message QZLocalJPPresets stored"),
+  EXPECT_NE(run.err.find("DEBUG: Command_PRINTERLOCALPRESETS: message QZLocalJPPresets stored"),
             std::string::npos);
   SectionPayload got;
   ASSERT_TRUE(CFileHdlr::stringReadData(pieces, "QZLocalJPPresets", got));
@@ -103,9 +103,11 @@ TEST_F(QueueFilter, RefusalsEndTheJobWithAnErrorLineAndChangeNothing) {
   struct Case {
     std::string title, body, log;
   } cases[] = {
-      {"Command_Unknown", "x", "ERROR: unknown command \"Command_Unknown\""},
-      {"Command_PSTempFileName", "../../etc/Tavro.temp1", "ERROR: Command_PSTempFileName: refused"},
-      {"Command_WritePSTemp", "<plist/>", "ERROR: Command_WritePSTemp: no ticket file name"},
+      {"Command_Unknown", "x", "DEBUG: unknown command \"Command_Unknown\""},
+      {"Command_PSTempFileName", "../../etc/Tavro.temp1", "DEBUG: Command_PSTempFileName: refused"},
+      {"Command_WritePSTemp", "<plist/>", "DEBUG: Command_WritePSTemp: no ticket file name"},
+      {"Command_PSTempFileName", "Tavro.temp\x1b]0;pwned",
+       "DEBUG: Command_PSTempFileName: refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -114,6 +116,12 @@ TEST_F(QueueFilter, RefusalsEndTheJobWithAnErrorLineAndChangeNothing) {
     EXPECT_NE(WEXITSTATUS(run.status), 0);
     EXPECT_NE(run.err.find(c.log), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("PPD:"), std::string::npos);
+    // The state message every user sees is fixed; only the job log quotes the text.
+    EXPECT_NE(run.err.find("\nERROR: A printer command was refused; the job log says why\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("ERROR: Command_"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
   }
   EXPECT_TRUE(root.Snapshot().empty());
   // Wrong arguments and an unreadable document are refused too.

@@ -105,7 +105,9 @@ class PrivateCupsd {
         << "Browsing No\nBrowseLocalProtocols none\nWebInterface No\n"
         << "DefaultAuthType None\nMaxJobs 20\nMaxLogSize 0\nLogLevel debug\n"
         << "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n  Allow @LOCAL\n</Location>\n"
-        << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+        << (policy_.empty()
+                ? "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+                : policy_);
 
     pid_t pid = fork();
     if (pid < 0) return Fail("fork failed");
@@ -130,6 +132,32 @@ class PrivateCupsd {
     cupsSetServer(nullptr);  // libcups caches the server name: read it again
     return true;
   }
+
+  // The policy a shared queue needs (see README, "Securing a shared queue"):
+  // job creation only for users the scheduler has authenticated, which on
+  // the domain socket it does by the peer's credentials, so that a local user
+  // cannot submit as another (lp -U); and the ticket option among the job's
+  // private values, hidden from other users. `ticketOption` is its name.
+  static std::string SharedQueuePolicy(const std::string& ticketOption) {
+    return "<Policy default>\n"
+           "  JobPrivateAccess default\n"
+           "  JobPrivateValues default " +
+           ticketOption +
+           "\n"
+           "  <Limit Create-Job Print-Job Print-URI Validate-Job>\n"
+           "    AuthType Basic\n    Require valid-user\n    Order deny,allow\n  </Limit>\n"
+           "  <Limit Get-Jobs Get-Job-Attributes>\n"
+           "    AuthType Basic\n    Require valid-user\n    Order deny,allow\n  </Limit>\n"
+           "  <Limit Send-Document Send-URI Cancel-Job Set-Job-Attributes Hold-Job Release-Job>\n"
+           "    Require user @OWNER @SYSTEM\n    Order deny,allow\n  </Limit>\n"
+           "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+           "</Policy>\n";
+  }
+  // A <Policy default> block in place of the permissive one; before Start.
+  // Its AuthType is Basic by name ("Default" follows DefaultAuthType, None
+  // here), which local clients on the domain socket satisfy by their peer
+  // credentials.
+  void SetPolicy(std::string policy) { policy_ = std::move(policy); }
 
   // Copies an executable into the scheduler's filter folder (root-owned,
   // 0755, as the scheduler demands of filters) and answers its path.
@@ -165,6 +193,12 @@ class PrivateCupsd {
 
   // Runs a CUPS command-line tool against this scheduler (its output in `out`).
   int Run(const std::vector<std::string>& argv, std::string* out = nullptr) {
+    return RunAs("", argv, out);
+  }
+
+  // The same as another local user (empty: this process's user).
+  int RunAs(const std::string& user, const std::vector<std::string>& argv,
+            std::string* out = nullptr) {
     std::string log = dir_ + "/run.log";
     pid_t pid = fork();
     if (pid < 0) return -1;
@@ -173,6 +207,16 @@ class PrivateCupsd {
       if (fd >= 0) {
         dup2(fd, 1);
         dup2(fd, 2);
+      }
+      if (!user.empty()) {
+        setsid();  // no terminal to ask a password on: a refusal ends the tool
+        const passwd* pw = getpwnam(user.c_str());
+        if (!pw || initgroups(pw->pw_name, pw->pw_gid) != 0 || setgid(pw->pw_gid) != 0 ||
+            setuid(pw->pw_uid) != 0)
+          _exit(126);
+        setenv("HOME", "/", 1);
+        setenv("USER", pw->pw_name, 1);
+        setenv("LOGNAME", pw->pw_name, 1);
       }
       setenv("CUPS_SERVER", Socket().c_str(), 1);
       setenv("CUPS_SERVERROOT", (dir_ + "/etc").c_str(), 1);
@@ -311,6 +355,7 @@ class PrivateCupsd {
   pid_t pid_ = -1;
   int port_ = 0;
   bool keep_ = false;
+  std::string policy_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 

@@ -71,6 +71,15 @@ TEST(TicketPlan, SitesGoWhereTheyBelongInTicketOrderEndMarkerLast) {
   EXPECT_EQ(plan.mailboxPaths, std::vector<std::string>{"Library/Caches/QZV/my box"});
 }
 
+TEST(TicketPlan, HeaderCommentLineEndsAreOptional) {
+  TicketPlan plan;
+  std::string error;
+  ASSERT_TRUE(ReadTicketPlan(
+      Ticket({{30, "%%QZJobNote: a"}, {501, "%%QZUTF8_Version: 5 \r\n"}, {504, ""}}), plan, error))
+      << error;
+  EXPECT_EQ(plan.header, (std::vector<std::string>{"%%QZJobNote: a", "%%QZUTF8_Version: 5 \r\n"}));
+}
+
 TEST(TicketPlan, EmptyArrayIsAnEmptyTicket) {
   TicketPlan plan;
   std::string error;
@@ -105,6 +114,14 @@ TEST(TicketPlan, RefusedShapes) {
       {"mailbox path with a line end", Ticket({{900, "Library/Caches/QZV/a\nPPD: X=1"}})},
       {"mailbox path with a control character", Ticket({{900, "box\x1b[2J"}})},
       {"empty mailbox path", Ticket({{900, ""}})},
+      // Header fragments are one comment line each: a note's line end must
+      // not put a fake end of the comments or code on a line of its own.
+      {"job info with a second line",
+       Ticket({{30, "%%QZJobNote: x\n%%EndComments\n(pwned) print flush\n"}})},
+      {"header comment with a carriage return", Ticket({{501, "%%QZVDriver\rshowpage\n"}})},
+      {"layout comment that is code", Ticket({{504, "(pwned) print\n"}})},
+      {"job info with two line ends", Ticket({{30, "%%QZJobNote: x\n\n"}})},
+      {"job info with a NUL", Ticket({{30, std::string("%%QZJobNote: x\0y\n", 17)}})},
   };
   for (const auto& c : cases) {
     TicketPlan plan;

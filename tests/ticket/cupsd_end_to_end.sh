@@ -101,6 +101,14 @@ entry() { printf '<integer>%s</integer><data>%s</data>\n' "$1" "$(b64 "$2")"; }
 } >"$dir/root/Library/Caches/QZV/Tavro.tempE2E"
 chmod 644 "$dir/root/Library/Caches/QZV/Tavro.tempE2E"
 ln -s "$dir/root/Library/Caches/QZV/Tavro.tempE2E" "$dir/root/Library/Caches/QZV/Tavro.tempLink"
+# The owner records the command filter would have written: the jobs below are root's.
+# The cache folder is the filters' (lp's), as the queue filter makes it: a used ticket is removed.
+chown -R lp "$dir/root/Library/Caches/QZV"
+for name in Tavro.tempE2E Tavro.tempLink; do
+  printf 'root\ntavro\n%s\n%s\n' "$(date +%s)" "$(stat -c %s "$dir/root/Library/Caches/QZV/Tavro.tempE2E")" \
+    >"$dir/root/Library/Caches/QZV/TicketOwner_$name"
+  chmod 644 "$dir/root/Library/Caches/QZV/TicketOwner_$name"
+done
 
 cat >"$dir/doc.ps" <<'PS'
 %!PS-Adobe-3.0
@@ -155,6 +163,7 @@ else
   echo "note: gs missing, rendering not checked"
 fi
 cp "$dir/out.ps" "$dir/with-ticket.ps"
+[[ ! -e "$dir/root/Library/Caches/QZV/Tavro.tempE2E" ]] || fail "the used ticket is still there"
 
 # A ticket reached through a link is not read: the job prints as without one.
 print_job -o Duplex=DuplexNoTumble -o QZStaple=TopLeft -o "$option=/Library/Caches/QZV/Tavro.tempLink"

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     job.ticketName = value;
   cupsFreeOptions(count, options);
   job.root = TavroRoot();
+  job.user = argv[2];
+  if (const char* printer = std::getenv("PRINTER")) job.queue = printer;
 
   FdSink out(STDOUT_FILENO);
   TicketFilterResult result = RunTicketFilter(job, in, out, log);
