@@ -21,6 +21,7 @@
 #include "serverlink/CPPDMsgHdlr.h"
 #include "serverlink/DestinationPPD.h"
 #include "shell/PopupJobNoteState.h"
+#include "shell/TavroPanelEntry.h"
 
 namespace {
 
@@ -298,7 +299,37 @@ AccountingPrompt SetAccountingPrompt(AccountingPrompt prompt) {
 
 // ------------------------------------------------------------ the sequence
 
-bool handlePopupJobnoteUI(QZVPPD* ppd, const std::function<void()>& sync) {
+AccountingPrompt HostAccountingPrompt(TavroPDEHostCallback* host) {
+  if (!host) return {};
+  return [host](AccountingWindow& window) {
+    TavroPDEAccountingRequest request;
+    request.title = window.Title();
+    for (const AccountingRow& row : window.Rows()) {
+      TavroPDEAccountingField field;
+      field.keyword =
+          row.keyword.size() > 1 && row.keyword[0] == '*' ? row.keyword.substr(1) : row.keyword;
+      field.label = row.label;
+      field.value = row.value;
+      field.secret = row.secure;
+      field.maxLength = row.maxLength;
+      request.fields.push_back(std::move(field));
+    }
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      if (host->AskAccounting(request) != TavroPDEAccountingAnswer::kOk) break;
+      std::vector<std::string> texts;
+      for (const TavroPDEAccountingField& field : request.fields) texts.push_back(field.value);
+      const AccountingRefusal refusal = window.Ok(texts);
+      if (refusal.row < 0) return;
+      request.refusedField = refusal.row;
+      request.refusal = refusal.message;
+    }
+    window.Cancel();
+  };
+}
+
+bool handlePopupJobnoteUI(QZVPPD* ppd, const std::function<void()>& sync,
+                          const AccountingPrompt& hostPrompt) {
   PopupJobNoteState& state = PopupJobNotes();
   state.shouldPrint = true;
   const AccountingControls controls = FindAccountingControls(ppd);
@@ -366,8 +397,9 @@ bool handlePopupJobnoteUI(QZVPPD* ppd, const std::function<void()>& sync) {
           ? std::string(kAccountingDefaultTitle)
           : gPopupAccountingWindowTitle.UTF8();
   AccountingWindow window(title, std::move(rows), setting == 2, japanese);
-  if (Prompt()) {
-    Prompt()(window);
+  const AccountingPrompt& prompt = Prompt() ? Prompt() : hostPrompt;
+  if (prompt) {
+    prompt(window);
     state.shouldPrint = window.Print();
   } else {
     myNSLogC("the accounting notes are required and no window can ask for them");

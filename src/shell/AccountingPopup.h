@@ -13,6 +13,7 @@
 
 class PPDXJobNote;
 class QZVPPD;
+class TavroPDEHostCallback;
 
 inline constexpr int kAccountingRows = 5;
 // Typed texts are kept to this many bytes in the notes' 8-bit encoding.
@@ -78,9 +79,17 @@ using AccountingPrompt = std::function<void(AccountingWindow&)>;
 // refused); answers the previous one.
 AccountingPrompt SetAccountingPrompt(AccountingPrompt prompt);
 
+// The window through a host's callback, for a library without a screen of
+// its own: the host asks again with the refusal while an answer is refused,
+// at most a few times.
+AccountingPrompt HostAccountingPrompt(TavroPDEHostCallback* host);
+
 // The print-time sequence: true to print. `sync` stores the panel's state
-// into the job settings after the notes changed (may be empty).
-bool handlePopupJobnoteUI(QZVPPD* ppd, const std::function<void()>& sync);
+// into the job settings after the notes changed (may be empty). The installed
+// prompt shows the window, else `hostPrompt`; with neither, a print that
+// needs the window is refused.
+bool handlePopupJobnoteUI(QZVPPD* ppd, const std::function<void()>& sync,
+                          const AccountingPrompt& hostPrompt = {});
 // Builds the preferences text from the accounting controls and the notes and
 // stores it for the current user; nothing when job tracking is missing.
 void writePrefsFile(QZVPPD* ppd);

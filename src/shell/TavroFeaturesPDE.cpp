@@ -495,7 +495,9 @@ void TavroFeaturesPDE::Sync(TavroPDEHostCallback* callback) {
 bool TavroFeaturesPDE::shouldPrint() {
   updatePageSizeAndInputSlot();
   if (!PopupJobNotesAbsent() &&
-      !handlePopupJobnoteUI(myppd.get(), [this] { Sync(pdePluginCallbackObject); }))
+      !handlePopupJobnoteUI(
+          myppd.get(), [this] { Sync(pdePluginCallbackObject); },
+          HostAccountingPrompt(pdePluginCallbackObject)))
     return false;
   RefreshFromCallback(pdePluginCallbackObject);
   std::unique_ptr<QZVJobTicket> ticket = MakeTicket();

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
+#include "PPDX/PPDObjects/Controls/PPDXJobNote.h"
 #include "PPDX/PPDObjects/Controls/PPDXPopupControl.h"
 #include "PPDX/QZVPPD.h"
 #include "foundation/CurrentPrintSession.h"
@@ -445,6 +446,32 @@ TEST_F(PanelLifecycleTest, AccountingNotesTypedInTheWindowReachTheTicketAndTheRe
   for (const PMJobInfo& job : jobs) titles.push_back(job.title);
   EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), "command_PopupJnData"));
   EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), "Command_WritePSTemp"));
+}
+
+TEST_F(PanelLifecycleTest, AHostWithoutAWindowAnswersTheAccountingNotesThroughItsCallback) {
+  HeadlessHost& host =
+      Queue("Callback", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+                                "*DefaultQZDisplayJobTracking: True"));
+  std::vector<TavroPDEAccountingRequest> asked;
+  host.accounting = [&asked](TavroPDEAccountingRequest& request) {
+    asked.push_back(request);
+    EXPECT_EQ(2u, request.fields.size());
+    // First a project name the note refuses, then a good one.
+    request.fields[0].value = asked.size() == 1 ? "bad!" : "Proj 7";
+    request.fields[1].value = "12";
+    return TavroPDEAccountingAnswer::kOk;
+  };
+  Panel panel = Make(host);
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->ShouldPrint());
+  ASSERT_EQ(2u, asked.size());
+  EXPECT_EQ("QZProject", asked[0].fields[0].keyword);
+  EXPECT_EQ(-1, asked[0].refusedField);
+  EXPECT_EQ(0, asked[1].refusedField);
+  EXPECT_FALSE(asked[1].refusal.empty());
+  PPDXJobNote* note = GetFindJobNote(panel->getPPDPtr()->GetControls(), "*QZProject", true);
+  ASSERT_NE(nullptr, note);
+  EXPECT_STREQ("Proj 7", note->GetNotes());
 }
 
 TEST_F(PanelLifecycleTest, WithoutAWindowRequiredAccountingNotesRefuseThePrint) {
