@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/PropertyList.h"
+#include "queue/PopupRecord.h"
 #include "shell/AccountingPopup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool japanese : {false, true}) {
     if (macRomanToUTF8(input, japanese).size() > 255) std::abort();
     AccountingDisplayText(input, japanese);
+  }
+  // The queue's reading of a user's entry: what it finds it writes back alike.
+  if (std::optional<std::string> entry = PopupRecordEntry(input, "alice")) {
+    if (PopupRecordEntry(PopupRecordText({{"alice", *entry}}), "alice") != entry) std::abort();
   }
   const int row = AccountingFieldRow(input);
   if (row < 0 || row > kAccountingRows) std::abort();

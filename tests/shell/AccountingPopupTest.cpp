@@ -330,6 +330,14 @@ TEST_F(AccountingPopupTest, ThePreferencesTextHoldsFlagsAndEachSlotsKeywordAndTe
   EXPECT_EQ("121", BuildPrefsText(&ppd).substr(0, 3));
   EXPECT_EQ("a\x8A", PopupJobNotesSavedNote(0));
   EXPECT_EQ("", BuildPrefsText(&Load({.controls = false})));
+
+  // A password is never written into the record, which other users can read.
+  QZVPPD& withPin = Load({.popupNotes = 0,
+                          .extraNotes = "*%QZVJobNote *QZPin/PIN: 8|Numeric|Password|PopupJN\n"
+                                        "*%Default: \"\"\n"});
+  PopupJobNotesNote(0) = "*QZPin";
+  GetFindJobNote(withPin.GetControls(), "*QZPin", true)->SetNotes("4711");
+  EXPECT_EQ(std::string::npos, BuildPrefsText(&withPin).find("4711"));
 }
 
 TEST_F(AccountingPopupTest, MacRomanAndShiftJISTextsBecomeUTF8OrTheFailureTexts) {
