@@ -251,8 +251,12 @@ void writePrefsFile(QZVPPD* ppd) {
 // ------------------------------------------------------------ the window
 
 AccountingWindow::AccountingWindow(std::string title, std::vector<AccountingRow> rows,
-                                   bool showLast, bool japanese)
-    : title_(std::move(title)), rows_(std::move(rows)), showLast_(showLast), japanese_(japanese) {}
+                                   bool showLast, bool japanese, QZVPPD* ppd)
+    : title_(std::move(title)),
+      rows_(std::move(rows)),
+      showLast_(showLast),
+      japanese_(japanese),
+      ppd_(ppd) {}
 
 std::string AccountingWindow::TextChanged(size_t row, const std::string& utf8) {
   if (row >= rows_.size() || !rows_[row].note) return utf8;
@@ -398,7 +402,7 @@ bool handlePopupJobnoteUI(QZVPPD* ppd, const std::function<void()>& sync,
       gPopupAccountingWindowTitle.IsNull() || gPopupAccountingWindowTitle.UTF8().empty()
           ? std::string(kAccountingDefaultTitle)
           : gPopupAccountingWindowTitle.UTF8();
-  AccountingWindow window(title, std::move(rows), setting == 2, japanese);
+  AccountingWindow window(title, std::move(rows), setting == 2, japanese, ppd);
   const AccountingPrompt& prompt = Prompt() ? Prompt() : hostPrompt;
   if (prompt) {
     prompt(window);

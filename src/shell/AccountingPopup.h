@@ -46,8 +46,8 @@ struct AccountingRefusal {
 // nothing.
 class AccountingWindow {
  public:
-  AccountingWindow(std::string title, std::vector<AccountingRow> rows, bool showLast,
-                   bool japanese);
+  AccountingWindow(std::string title, std::vector<AccountingRow> rows, bool showLast, bool japanese,
+                   QZVPPD* ppd = nullptr);
   const std::string& Title() const { return title_; }
   const std::vector<AccountingRow>& Rows() const { return rows_; }
   // The show-last check box: ticked when the setting asks only once.
@@ -62,6 +62,7 @@ class AccountingWindow {
   AccountingRefusal Ok(const std::vector<std::string>& texts);
   // Flips the account setting between asking every job and asking once.
   void Always(QZVPPD* ppd);
+  void Always() { Always(ppd_); }
   void Cancel() { print_ = false; }
   bool Print() const { return print_; }
 
@@ -70,6 +71,7 @@ class AccountingWindow {
   std::vector<AccountingRow> rows_;
   bool showLast_;
   bool japanese_;
+  QZVPPD* ppd_;
   bool print_ = false;
 };
 
