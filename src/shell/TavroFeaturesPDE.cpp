@@ -33,6 +33,7 @@
 #include "serverlink/PrinterAddress.h"
 #include "serverlink/WideText.h"
 #include "shell/PlistParser.h"
+#include "shell/AccountingPopup.h"
 #include "shell/PopupJobNoteState.h"
 
 namespace {
@@ -219,6 +220,7 @@ bool TavroFeaturesPDE::Create() {
   SetDestinationPPDPath(ppdPath);
 
   ResetPopupJobNoteState();
+  InstallAccountingPrefsSource();
 
   if (PMPrinterCopyDeviceURI(printer, &printerURI) != noErr) printerURI.clear();
   isBonjourPrinter_ = StartsWith(printerURI, "dnssd") || StartsWith(printerURI, "mdns");
@@ -492,7 +494,11 @@ void TavroFeaturesPDE::Sync(TavroPDEHostCallback* callback) {
 
 bool TavroFeaturesPDE::shouldPrint() {
   updatePageSizeAndInputSlot();
-  if (!PopupJobNotesAbsent() && !handlePopupJobnoteUI()) return false;
+  if (!PopupJobNotesAbsent() &&
+      !handlePopupJobnoteUI(
+          myppd.get(), [this] { Sync(pdePluginCallbackObject); },
+          HostAccountingPrompt(pdePluginCallbackObject)))
+    return false;
   RefreshFromCallback(pdePluginCallbackObject);
   std::unique_ptr<QZVJobTicket> ticket = MakeTicket();
   const std::string xml = ticket->Save();
@@ -670,7 +676,7 @@ void TavroFeaturesPDE::DefaultsButton() {
   if (!popup.initialized || popup.FoundOne()) popup.defaultsPressed = true;
   myUi_Panel->ResetControlsToDefault();
   if (!PopupJobNotesAbsent()) {
-    writePrefsFile();
+    writePrefsFile(myppd.get());
     popup.defaultsPressed = false;
   }
 }

@@ -20,6 +20,28 @@ class PMPrintSettings;
 // The exported symbol, for dlsym.
 #define TAVRO_PDE_ENTRY_SYMBOL "TavroPDEPanelsForType"
 
+// The accounting notes a controller requires before a job goes out, as the
+// panel asks a host to get them when it has no window of its own.
+struct TavroPDEAccountingField {
+  std::string keyword;  // the note's PPD keyword, without the leading '*'
+  std::string label;
+  std::string value;    // UTF-8; the last value when there is one, the answer on return
+  bool secret = false;  // a password: never shown or echoed
+  long maxLength = 0;   // characters
+};
+struct TavroPDEAccountingRequest {
+  std::string title;
+  std::vector<TavroPDEAccountingField> fields;
+  // Set when the previous answer was refused: the field (0-based) and why.
+  int refusedField = -1;
+  std::string refusal;
+};
+enum class TavroPDEAccountingAnswer {
+  kOk,           // the fields hold the values
+  kCancel,       // the person cancelled: nothing is printed
+  kUnavailable,  // the host cannot ask anybody: nothing is printed
+};
+
 // What the panel asks the host for. The objects stay the host's; the panel
 // asks again at every step that prints, so the host may replace them.
 class TavroPDEHostCallback {
@@ -37,6 +59,12 @@ class TavroPDEHostCallback {
   virtual bool Wait(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return true;
+  }
+  // The accounting notes (see TavroPDEAccountingRequest). Asked again with
+  // the refusal filled in while an answer breaks a note's rules.
+  virtual TavroPDEAccountingAnswer AskAccounting(TavroPDEAccountingRequest& request) {
+    (void)request;
+    return TavroPDEAccountingAnswer::kUnavailable;
   }
 };
 

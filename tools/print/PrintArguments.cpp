@@ -107,5 +107,8 @@ const char* PrintUsage() {
          "  5  a choice was refused (unknown feature or value, constrained, locked)\n"
          "  6  the document is unreadable or neither PostScript nor PDF\n"
          "  7  the printing system does not answer (scheduler down or too slow)\n"
-         "  8  the job could not be submitted (ticket refused, job refused)\n";
+         "  8  the job could not be submitted (ticket refused, job refused)\n"
+         "  9  the queue requires accounting notes and they were not given: neither\n"
+         "     with -o (e.g. -o QZProject=1234) nor at a terminal (asked there only\n"
+         "     when standard input is one; secret notes without echo)\n";
 }

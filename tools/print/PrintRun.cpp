@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AccountingPrompt.h"
 #include "PanelLibrary.h"
 #include "PrintPath.h"
 #include "QueuePPD.h"
@@ -76,6 +77,14 @@ PrintExit RunPrint(const PrintArguments& args, std::ostream& out, std::ostream& 
 
   HeadlessHost host(printer);
   PrepareHostSettings(host, ppdPath, args.document);
+  std::string accountingRefused;
+  host.accounting = [&args, &accountingRefused](TavroPDEAccountingRequest& request) {
+    std::unique_ptr<AccountingTerminal> terminal = OpenAccountingTerminal();
+    const TavroPDEAccountingAnswer answer =
+        AnswerAccounting(request, args.choices, terminal.get(), &accountingRefused);
+    if (answer == TavroPDEAccountingAnswer::kOk) accountingRefused.clear();
+    return answer;
+  };
 
   TavroPDEPanel* panels[4] = {};
   int count = library.Entry()(TAVRO_PDE_PANEL_TYPE, &host, panels, 4);
@@ -163,6 +172,9 @@ PrintExit RunPrint(const PrintArguments& args, std::ostream& out, std::ostream& 
   request.document = args.document;
   request.kind = kind;
   const PrintResult printed = SubmitPrint(request);
+  if (!printed.Ok() && !accountingRefused.empty()) {
+    return fail(kPrintAccountingMissing, accountingRefused + "; nothing was submitted");
+  }
   if (!printed.Ok()) return fail(printed.code, printed.message);
   log << "tavro-print: job " << printed.jobId << " submitted to " << args.queue << " with ticket "
       << printed.ticket << std::endl;
