@@ -36,6 +36,8 @@ class PanelView {
   virtual AddressController* Address() = 0;
   // The two dialogs the panel may have open while the host hides it.
   virtual void CancelOpenDialogs() {}
+  // Raises the print dialog again once the job properties dialog closed.
+  virtual void BringToFront() {}
 };
 
 class HeadlessPanelView : public PanelView {
