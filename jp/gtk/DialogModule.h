@@ -1,0 +1,27 @@
+// The seam between the component and its GTK dialog, which lives in a module
+// of its own (libtavrojp-gtk.so) so that the component loads and works on a
+// machine without a display or without GTK: the component opens the module
+// only when a display is there. Both sides are built together.
+#pragma once
+
+#include <string>
+
+#include "FeatureSheet.h"
+
+namespace jp {
+
+struct DialogRequest {
+  std::string title;
+  std::string ppdPath;  // empty when unknown
+  TextPairs values;
+  TextPairs readOnly;
+  TextPairs veiled;
+};
+
+// 0: accepted, `accepted` holds the whole list; 1: cancelled or no dialog
+// could be shown, `accepted` untouched.
+using RunDialogFn = int (*)(const DialogRequest* request, TextPairs* accepted);
+inline constexpr const char* kRunDialogSymbol = "TavroJP_RunFullProperties";
+inline constexpr const char* kDialogModuleName = "libtavrojp-gtk.so";
+
+}  // namespace jp

@@ -1,0 +1,289 @@
+// The full-properties dialog on GTK 4: one page per group of the queue's PPD,
+// each feature a row with the widget its kind needs, a search field over
+// labels and keywords, OK and Cancel. The rules live in FeatureSheet; this
+// file binds widgets to it. Texts from the PPD go into plain labels, never
+// markup.
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DialogModule.h"
+#include "FeatureSheet.h"
+
+#define JP_GTK_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using jp::Feature;
+using jp::FeatureKind;
+using jp::FeatureSheet;
+
+struct Row {
+  size_t feature;
+  GtkWidget* row;
+  GtkWidget* control;
+};
+
+struct Dialog {
+  std::unique_ptr<FeatureSheet> sheet;
+  GtkWidget* window = nullptr;
+  GtkWidget* stack = nullptr;
+  std::vector<Row> rows;
+  GMainLoop* loop = nullptr;
+  int result = 1;
+};
+
+// The value a widget shows goes to the sheet; a refused value marks the
+// widget and keeps the sheet's.
+struct Binding {
+  Dialog* dialog;
+  size_t feature;
+};
+
+void Name(GtkWidget* widget, const std::string& label) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 label.c_str(), -1);
+}
+
+void Mark(GtkWidget* widget, bool ok) {
+  if (ok) {
+    gtk_widget_remove_css_class(widget, "error");
+  } else {
+    gtk_widget_add_css_class(widget, "error");
+  }
+}
+
+std::string FormatNumber(double value, bool integer) {
+  char text[64];
+  if (integer) {
+    g_snprintf(text, sizeof text, "%ld", static_cast<long>(std::lround(value)));
+  } else {
+    g_ascii_formatd(text, sizeof text, "%g", value);
+  }
+  return text;
+}
+
+void OnChoice(GObject* object, GParamSpec*, gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  const Feature& f = b->dialog->sheet->Features()[b->feature];
+  const guint at = gtk_drop_down_get_selected(GTK_DROP_DOWN(object));
+  if (at < f.choices.size())
+    Mark(GTK_WIDGET(object), b->dialog->sheet->Set(b->feature, f.choices[at].keyword));
+}
+
+void OnToggle(GtkCheckButton* button, gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  b->dialog->sheet->Set(b->feature, gtk_check_button_get_active(button) ? "True" : "False");
+}
+
+void OnSpin(GtkSpinButton* spin, gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  const Feature& f = b->dialog->sheet->Features()[b->feature];
+  const std::string text =
+      FormatNumber(gtk_spin_button_get_value(spin), f.kind == FeatureKind::kInteger);
+  Mark(GTK_WIDGET(spin), b->dialog->sheet->Set(b->feature, text));
+}
+
+void OnText(GtkEditable* editable, gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  Mark(GTK_WIDGET(editable), b->dialog->sheet->Set(b->feature, gtk_editable_get_text(editable)));
+}
+
+void FreeBinding(gpointer data, GClosure*) {
+  delete static_cast<Binding*>(data);
+}
+
+GtkWidget* MakeControl(Dialog& d, size_t index) {
+  const Feature& f = d.sheet->Features()[index];
+  GtkWidget* control = nullptr;
+  auto connect = [&](const char* signal, GCallback callback) {
+    g_signal_connect_data(control, signal, callback, new Binding{&d, index}, FreeBinding,
+                          GConnectFlags(0));
+  };
+  switch (f.kind) {
+    case FeatureKind::kChoice: {
+      std::vector<const char*> labels;
+      guint selected = GTK_INVALID_LIST_POSITION;
+      for (size_t i = 0; i < f.choices.size(); ++i) {
+        labels.push_back(f.choices[i].label.c_str());
+        if (f.choices[i].keyword == f.value) selected = static_cast<guint>(i);
+      }
+      labels.push_back(nullptr);
+      control = gtk_drop_down_new_from_strings(labels.data());
+      if (selected != GTK_INVALID_LIST_POSITION)
+        gtk_drop_down_set_selected(GTK_DROP_DOWN(control), selected);
+      connect("notify::selected", G_CALLBACK(OnChoice));
+      break;
+    }
+    case FeatureKind::kToggle:
+      control = gtk_check_button_new();
+      gtk_check_button_set_active(GTK_CHECK_BUTTON(control), f.value == "True");
+      connect("toggled", G_CALLBACK(OnToggle));
+      break;
+    case FeatureKind::kInteger:
+    case FeatureKind::kReal: {
+      const bool integer = f.kind == FeatureKind::kInteger;
+      const double step = integer ? 1.0 : 0.1;
+      control = gtk_spin_button_new_with_range(f.min, f.max > f.min ? f.max : f.min + step, step);
+      gtk_spin_button_set_digits(GTK_SPIN_BUTTON(control), integer ? 0 : 2);
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(control), g_ascii_strtod(f.value.c_str(), nullptr));
+      connect("value-changed", G_CALLBACK(OnSpin));
+      break;
+    }
+    case FeatureKind::kNote:
+    case FeatureKind::kText:
+      control = gtk_entry_new();
+      gtk_editable_set_text(GTK_EDITABLE(control), f.value.c_str());
+      if (f.maxLength > 0)
+        gtk_entry_set_max_length(GTK_ENTRY(control), static_cast<int>(f.maxLength));
+      if (f.secret) gtk_entry_set_visibility(GTK_ENTRY(control), FALSE);
+      connect("changed", G_CALLBACK(OnText));
+      break;
+  }
+  gtk_widget_set_name(control, ("feature:" + f.key).c_str());
+  gtk_widget_set_sensitive(control, !f.readOnly);
+  Name(control, f.label);
+  return control;
+}
+
+void OnSearch(GtkSearchEntry* entry, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  const std::string query = gtk_editable_get_text(GTK_EDITABLE(entry));
+  for (const Row& r : d->rows)
+    gtk_widget_set_visible(r.row, FeatureSheet::Matches(d->sheet->Features()[r.feature], query));
+}
+
+void Finish(Dialog* d, int result) {
+  d->result = result;
+  if (d->loop && g_main_loop_is_running(d->loop)) g_main_loop_quit(d->loop);
+}
+
+void OnOk(GtkButton*, gpointer data) {
+  Finish(static_cast<Dialog*>(data), 0);
+}
+void OnCancel(GtkButton*, gpointer data) {
+  Finish(static_cast<Dialog*>(data), 1);
+}
+gboolean OnClose(GtkWindow*, gpointer data) {
+  Finish(static_cast<Dialog*>(data), 1);
+  return TRUE;  // the dialog is destroyed by its runner
+}
+
+GtkWidget* Build(Dialog& d, const std::string& title) {
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(window), title.empty() ? "Printing Preferences" : title.c_str());
+  gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+  gtk_window_set_default_size(GTK_WINDOW(window), 720, 520);
+  g_signal_connect(window, "close-request", G_CALLBACK(OnClose), &d);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_widget_set_margin_start(box, 12);
+  gtk_widget_set_margin_end(box, 12);
+  gtk_widget_set_margin_top(box, 12);
+  gtk_widget_set_margin_bottom(box, 12);
+  gtk_window_set_child(GTK_WINDOW(window), box);
+
+  GtkWidget* search = gtk_search_entry_new();
+  gtk_widget_set_name(search, "search");
+  Name(search, "Search features");
+  g_signal_connect(search, "search-changed", G_CALLBACK(OnSearch), &d);
+  gtk_box_append(GTK_BOX(box), search);
+
+  GtkWidget* body = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_widget_set_vexpand(body, TRUE);
+  gtk_box_append(GTK_BOX(box), body);
+  d.stack = gtk_stack_new();
+  gtk_widget_set_hexpand(d.stack, TRUE);
+  GtkWidget* sidebar = gtk_stack_sidebar_new();
+  gtk_stack_sidebar_set_stack(GTK_STACK_SIDEBAR(sidebar), GTK_STACK(d.stack));
+  gtk_widget_set_size_request(sidebar, 180, -1);
+  gtk_box_append(GTK_BOX(body), sidebar);
+  gtk_box_append(GTK_BOX(body), d.stack);
+
+  int page = 0;
+  for (const jp::FeatureGroup& group : d.sheet->Groups()) {
+    GtkWidget* list = gtk_list_box_new();
+    gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_NONE);
+    Name(list, group.label);
+    for (size_t index : group.features) {
+      const Feature& f = d.sheet->Features()[index];
+      GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+      gtk_widget_set_margin_start(line, 6);
+      gtk_widget_set_margin_end(line, 6);
+      gtk_widget_set_margin_top(line, 3);
+      gtk_widget_set_margin_bottom(line, 3);
+      GtkWidget* label = gtk_label_new(f.label.c_str());
+      gtk_label_set_xalign(GTK_LABEL(label), 0);
+      gtk_widget_set_hexpand(label, TRUE);
+      gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+      GtkWidget* control = MakeControl(d, index);
+      gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
+      gtk_box_append(GTK_BOX(line), label);
+      gtk_box_append(GTK_BOX(line), control);
+      gtk_list_box_append(GTK_LIST_BOX(list), line);
+      d.rows.push_back({index, gtk_widget_get_parent(line), control});
+    }
+    GtkWidget* scroller = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), list);
+    const std::string pageName = "page" + std::to_string(page++);
+    gtk_stack_add_titled(GTK_STACK(d.stack), scroller, pageName.c_str(), group.label.c_str());
+  }
+
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
+  GtkWidget* ok = gtk_button_new_with_mnemonic("_OK");
+  gtk_widget_set_name(cancel, "cancel");
+  gtk_widget_set_name(ok, "ok");
+  gtk_widget_add_css_class(ok, "suggested-action");
+  g_signal_connect(cancel, "clicked", G_CALLBACK(OnCancel), &d);
+  g_signal_connect(ok, "clicked", G_CALLBACK(OnOk), &d);
+  gtk_box_append(GTK_BOX(buttons), cancel);
+  gtk_box_append(GTK_BOX(buttons), ok);
+  gtk_box_append(GTK_BOX(box), buttons);
+  gtk_window_set_default_widget(GTK_WINDOW(window), ok);
+
+  // Escape cancels.
+  GtkEventController* keys = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(keys),
+      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                       gtk_callback_action_new(
+                           [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
+                             Finish(static_cast<Dialog*>(data), 1);
+                             return TRUE;
+                           },
+                           &d, nullptr)));
+  gtk_widget_add_controller(window, keys);
+  return window;
+}
+
+}  // namespace
+
+// Runs the dialog modally, the main loop turning; never throws.
+JP_GTK_EXPORT int TavroJP_RunFullProperties(const jp::DialogRequest* request,
+                                            jp::TextPairs* accepted) {
+  if (request == nullptr || accepted == nullptr) return 1;
+  try {
+    if (!gtk_is_initialized() && !gtk_init_check()) return 1;
+    Dialog d;
+    d.sheet = std::make_unique<FeatureSheet>(request->values, request->readOnly, request->veiled,
+                                             request->ppdPath);
+    d.window = Build(d, request->title);
+    d.loop = g_main_loop_new(nullptr, FALSE);
+    gtk_window_present(GTK_WINDOW(d.window));
+    g_main_loop_run(d.loop);
+    g_main_loop_unref(d.loop);
+    d.loop = nullptr;
+    gtk_window_destroy(GTK_WINDOW(d.window));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (d.result == 0) *accepted = d.sheet->Values();
+    return d.result;
+  } catch (...) {
+    return 1;
+  }
+}
