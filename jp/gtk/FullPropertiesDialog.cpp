@@ -32,6 +32,11 @@ struct Dialog {
   GtkWidget* window = nullptr;
   GtkWidget* stack = nullptr;
   std::vector<Row> rows;
+  // One scroller per group; a page's rows are made when it is first shown,
+  // which keeps opening fast over PPDs of hundreds of features.
+  std::vector<GtkWidget*> pages;
+  std::vector<bool> built;
+  std::string query;
   GMainLoop* loop = nullptr;
   int result = 1;
 };
@@ -149,11 +154,51 @@ GtkWidget* MakeControl(Dialog& d, size_t index) {
   return control;
 }
 
+void ApplySearch(Dialog& d) {
+  for (const Row& r : d.rows)
+    gtk_widget_set_visible(r.row, FeatureSheet::Matches(d.sheet->Features()[r.feature], d.query));
+}
+
 void OnSearch(GtkSearchEntry* entry, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
-  const std::string query = gtk_editable_get_text(GTK_EDITABLE(entry));
-  for (const Row& r : d->rows)
-    gtk_widget_set_visible(r.row, FeatureSheet::Matches(d->sheet->Features()[r.feature], query));
+  d->query = gtk_editable_get_text(GTK_EDITABLE(entry));
+  ApplySearch(*d);
+}
+
+void BuildPage(Dialog& d, size_t page) {
+  if (page >= d.pages.size() || d.built[page]) return;
+  d.built[page] = true;
+  const jp::FeatureGroup& group = d.sheet->Groups()[page];
+  GtkWidget* list = gtk_list_box_new();
+  gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_NONE);
+  Name(list, group.label);
+  for (size_t index : group.features) {
+    const Feature& f = d.sheet->Features()[index];
+    GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_widget_set_margin_start(line, 6);
+    gtk_widget_set_margin_end(line, 6);
+    gtk_widget_set_margin_top(line, 3);
+    gtk_widget_set_margin_bottom(line, 3);
+    GtkWidget* label = gtk_label_new(f.label.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_widget_set_hexpand(label, TRUE);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    GtkWidget* control = MakeControl(d, index);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
+    gtk_box_append(GTK_BOX(line), label);
+    gtk_box_append(GTK_BOX(line), control);
+    gtk_list_box_append(GTK_LIST_BOX(list), line);
+    d.rows.push_back({index, gtk_widget_get_parent(line), control});
+  }
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(d.pages[page]), list);
+  ApplySearch(d);
+}
+
+void OnPageShown(GObject* stack, GParamSpec*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(stack));
+  for (size_t i = 0; i < d->pages.size(); ++i)
+    if (d->pages[i] == shown) BuildPage(*d, i);
 }
 
 void Finish(Dialog* d, int result) {
@@ -196,6 +241,7 @@ GtkWidget* Build(Dialog& d, const std::string& title) {
   gtk_widget_set_vexpand(body, TRUE);
   gtk_box_append(GTK_BOX(box), body);
   d.stack = gtk_stack_new();
+  gtk_widget_set_name(d.stack, "pages");
   gtk_widget_set_hexpand(d.stack, TRUE);
   GtkWidget* sidebar = gtk_stack_sidebar_new();
   gtk_stack_sidebar_set_stack(GTK_STACK_SIDEBAR(sidebar), GTK_STACK(d.stack));
@@ -203,34 +249,16 @@ GtkWidget* Build(Dialog& d, const std::string& title) {
   gtk_box_append(GTK_BOX(body), sidebar);
   gtk_box_append(GTK_BOX(body), d.stack);
 
-  int page = 0;
-  for (const jp::FeatureGroup& group : d.sheet->Groups()) {
-    GtkWidget* list = gtk_list_box_new();
-    gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_NONE);
-    Name(list, group.label);
-    for (size_t index : group.features) {
-      const Feature& f = d.sheet->Features()[index];
-      GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-      gtk_widget_set_margin_start(line, 6);
-      gtk_widget_set_margin_end(line, 6);
-      gtk_widget_set_margin_top(line, 3);
-      gtk_widget_set_margin_bottom(line, 3);
-      GtkWidget* label = gtk_label_new(f.label.c_str());
-      gtk_label_set_xalign(GTK_LABEL(label), 0);
-      gtk_widget_set_hexpand(label, TRUE);
-      gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-      GtkWidget* control = MakeControl(d, index);
-      gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
-      gtk_box_append(GTK_BOX(line), label);
-      gtk_box_append(GTK_BOX(line), control);
-      gtk_list_box_append(GTK_LIST_BOX(list), line);
-      d.rows.push_back({index, gtk_widget_get_parent(line), control});
-    }
+  for (size_t page = 0; page < d.sheet->Groups().size(); ++page) {
     GtkWidget* scroller = gtk_scrolled_window_new();
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), list);
-    const std::string pageName = "page" + std::to_string(page++);
-    gtk_stack_add_titled(GTK_STACK(d.stack), scroller, pageName.c_str(), group.label.c_str());
+    d.pages.push_back(scroller);
+    d.built.push_back(false);
+    const std::string pageName = "page" + std::to_string(page);
+    gtk_stack_add_titled(GTK_STACK(d.stack), scroller, pageName.c_str(),
+                         d.sheet->Groups()[page].label.c_str());
   }
+  BuildPage(d, 0);
+  g_signal_connect(d.stack, "notify::visible-child", G_CALLBACK(OnPageShown), &d);
 
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);

@@ -164,15 +164,23 @@ class FullPropertiesDialogTest : public ::testing::Test {
     return control ? control->CopyCurrentControlValueString().UTF8() : "<none>";
   }
 
-  // Shows the page holding the feature, as a click in the sidebar would,
-  // and chooses the item at `index` of its menu.
+  // Goes through the pages as a click in the sidebar would, until the one
+  // holding the feature shows; its control.
+  static GtkWidget* ShowPageWith(GtkWindow* window, const char* key) {
+    const std::string name = std::string("feature:") + key;
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    if (!stack) return nullptr;
+    for (GtkWidget* page = gtk_widget_get_first_child(stack); page;
+         page = gtk_widget_get_next_sibling(page)) {
+      gtk_stack_set_visible_child(GTK_STACK(stack), page);
+      if (GtkWidget* control = FindNamed(page, name)) return control;
+    }
+    return nullptr;
+  }
+
   static void Choose(GtkWindow* window, const char* key, guint index) {
-    GtkWidget* control = FindNamed(GTK_WIDGET(window), std::string("feature:") + key);
+    GtkWidget* control = ShowPageWith(window, key);
     ASSERT_NE(nullptr, control) << key;
-    GtkWidget* page = control;
-    while (page && !GTK_IS_SCROLLED_WINDOW(page)) page = gtk_widget_get_parent(page);
-    ASSERT_NE(nullptr, page);
-    gtk_stack_set_visible_child(GTK_STACK(gtk_widget_get_parent(page)), page);
     gtk_drop_down_set_selected(GTK_DROP_DOWN(control), index);
   }
 
@@ -197,9 +205,7 @@ TEST_F(FullPropertiesDialogTest, OkKeepsAChangeMadeOnALaterPageAndTheTicketCarri
   ASSERT_EQ("Off", Value("*QZStaple"));
   Run([](GtkWindow* window) {
     // The first page is not the one that holds the staple.
-    GtkWidget* staple = FindNamed(GTK_WIDGET(window), "feature:QZStaple");
-    ASSERT_NE(nullptr, staple);
-    EXPECT_FALSE(gtk_widget_get_mapped(staple));
+    EXPECT_EQ(nullptr, FindNamed(GTK_WIDGET(window), "feature:QZStaple"));
     Screenshot(window, "fullprops-features.png");
     Choose(window, "QZStaple", 1);
     Press(window, "ok");
@@ -225,8 +231,8 @@ TEST_F(FullPropertiesDialogTest, SearchHidesFeaturesThatDoNotMatch) {
     gtk_editable_set_text(GTK_EDITABLE(search), "stap");
     // The search field reports after a short delay; let it.
     const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
-    GtkWidget* duplex = FindNamed(GTK_WIDGET(window), "feature:Duplex");
-    GtkWidget* staple = FindNamed(GTK_WIDGET(window), "feature:QZStaple");
+    GtkWidget* duplex = ShowPageWith(window, "Duplex");
+    GtkWidget* staple = ShowPageWith(window, "QZStaple");
     ASSERT_TRUE(duplex && staple);
     auto rowOf = [](GtkWidget* w) {
       while (w && !GTK_IS_LIST_BOX_ROW(w)) w = gtk_widget_get_parent(w);
