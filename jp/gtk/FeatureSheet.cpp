@@ -17,6 +17,7 @@
 #include "PPDX/PPDObjects/Controls/PopupItem.h"
 #include "PPDX/PPDStream.h"
 #include "PPDX/QZVPPD.h"
+#include "constraints/UIConstraints.h"
 
 namespace jp {
 
@@ -120,12 +121,12 @@ size_t Utf8Length(const std::string& text) {
 FeatureSheet::FeatureSheet(const TextPairs& values, const TextPairs& readOnly,
                            const TextPairs& veiled, const std::string& ppdPath)
     : order_(values) {
-  std::unique_ptr<QZVPPD> ppd;
   std::error_code ec;
   if (!ppdPath.empty() && std::filesystem::is_regular_file(ppdPath, ec)) {
     ClearEndOfPPDLatch();
-    ppd = std::make_unique<QZVPPD>(ppdPath, kParseOrphansAndHidden);
+    ppd_ = std::make_unique<QZVPPD>(ppdPath, kParseOrphansAndHidden);
   }
+  QZVPPD* ppd = ppd_.get();
   std::set<std::string> locked, hidden;
   for (const auto& [key, value] : readOnly) locked.insert(Bare(key.c_str()));
   for (const auto& [key, value] : veiled) hidden.insert(Bare(key.c_str()));
@@ -143,6 +144,9 @@ FeatureSheet::FeatureSheet(const TextPairs& values, const TextPairs& readOnly,
     PPDXControl* control = controls ? controls->Find(("*" + key).c_str(), type, true) : nullptr;
     if (control) {
       f = FromControl(control, type, key);
+      // The document follows the session's values, so that its constraints
+      // judge against them.
+      control->SetCurrentControlWithCFString(CFString::FromUTF8(order_[i].second));
     } else {
       f.key = key;
       f.label = OneLine(key);
@@ -161,6 +165,43 @@ FeatureSheet::FeatureSheet(const TextPairs& values, const TextPairs& readOnly,
                         [](const FeatureGroup& g) { return g.label != kOtherGroup; });
 }
 
+FeatureSheet::~FeatureSheet() = default;
+
+bool FeatureSheet::Constrained(size_t index, const std::string& value, std::string* reason) const {
+  if (!ppd_ || index >= features_.size()) return false;
+  const Feature& f = features_[index];
+  if (f.kind != FeatureKind::kChoice && f.kind != FeatureKind::kToggle) return false;
+  const std::string key = "*" + f.key;
+  if (!ppd_->IsKVConstrained(key.c_str(), value.c_str())) return false;
+  if (!reason) return true;
+  *reason = "conflicts with the current choices";
+  UIConstraints* constraints = ppd_->GetUIConstraints();
+  const long k = constraints ? constraints->FindId(key.c_str()) : -1;
+  const long o = constraints ? constraints->FindId(value.c_str()) : -1;
+  if (k < 0 || o < 0) return true;
+  KVCache delta;
+  delta.Insert(k, o);
+  const KVCache conflicts = constraints->Engine()->Test(&delta).first;
+  CStringSoup* names = constraints->GetConstraintStrings();
+  for (size_t i = 0; i < conflicts.size(); ++i) {
+    const KVPair pair = conflicts.GetKV(static_cast<long>(i));
+    if (pair.first == k) continue;
+    const char* otherKey = names->Find(pair.first);
+    const char* otherOption = names->Find(pair.second);
+    if (!otherKey || !otherOption) continue;
+    const long other = Find(Bare(otherKey));
+    std::string label = other >= 0 ? features_[static_cast<size_t>(other)].label : Bare(otherKey);
+    std::string choice = otherOption;
+    if (other >= 0) {
+      for (const FeatureChoice& c : features_[static_cast<size_t>(other)].choices)
+        if (c.keyword == otherOption) choice = c.label;
+    }
+    *reason = "not with " + label + " " + choice;
+    break;
+  }
+  return true;
+}
+
 long FeatureSheet::Find(const std::string& key) const {
   for (size_t i = 0; i < features_.size(); ++i)
     if (features_[i].key == key) return static_cast<long>(i);
@@ -174,18 +215,28 @@ bool FeatureSheet::Matches(const Feature& feature, const std::string& query) {
          Lower(feature.key).find(q) != std::string::npos;
 }
 
-bool FeatureSheet::Set(size_t index, const std::string& value) {
+bool FeatureSheet::Set(size_t index, const std::string& value, std::string* reason) {
+  std::string ignored;
+  std::string& why = reason ? *reason : ignored;
+  why.clear();
   if (index >= features_.size()) return false;
   Feature& f = features_[index];
-  if (f.readOnly) return false;
+  if (f.readOnly) {
+    why = "locked";
+    return false;
+  }
   switch (f.kind) {
     case FeatureKind::kChoice:
       if (std::none_of(f.choices.begin(), f.choices.end(),
-                       [&](const FeatureChoice& c) { return c.keyword == value; }))
+                       [&](const FeatureChoice& c) { return c.keyword == value; })) {
+        why = "no such choice";
         return false;
+      }
+      if (value != f.value && Constrained(index, value, &why)) return false;
       break;
     case FeatureKind::kToggle:
       if (value != "True" && value != "False") return false;
+      if (value != f.value && Constrained(index, value, &why)) return false;
       break;
     case FeatureKind::kInteger:
     case FeatureKind::kReal: {
@@ -202,6 +253,11 @@ bool FeatureSheet::Set(size_t index, const std::string& value) {
       break;
   }
   f.value = value;
+  if (ppd_ && (f.kind == FeatureKind::kChoice || f.kind == FeatureKind::kToggle)) {
+    CNTL_TYPE type = kNoControl;
+    if (PPDXControl* control = ppd_->GetControls()->Find(("*" + f.key).c_str(), type, true))
+      control->SetCurrentControlWithCFString(CFString::FromUTF8(value));
+  }
   return true;
 }
 

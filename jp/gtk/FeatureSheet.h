@@ -5,9 +5,12 @@
 // answers with. The GTK dialog only binds widgets to it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+class QZVPPD;
 
 namespace jp {
 
@@ -45,6 +48,9 @@ class FeatureSheet {
   // one group. Keys the PPD does not declare go to a last group.
   FeatureSheet(const TextPairs& values, const TextPairs& readOnly, const TextPairs& veiled,
                const std::string& ppdPath);
+  ~FeatureSheet();
+  FeatureSheet(const FeatureSheet&) = delete;
+  FeatureSheet& operator=(const FeatureSheet&) = delete;
 
   const std::vector<Feature>& Features() const { return features_; }
   const std::vector<FeatureGroup>& Groups() const { return groups_; }
@@ -55,16 +61,22 @@ class FeatureSheet {
   // label or key; the empty text matches all).
   static bool Matches(const Feature& feature, const std::string& query);
 
+  // Whether the PPD's constraints forbid that choice (or switch state) with
+  // the current values; `reason` then names the choice that forbids it.
+  bool Constrained(size_t index, const std::string& value, std::string* reason = nullptr) const;
+
   // Sets a value: false (and nothing changed) for a locked or unknown
-  // feature, a choice the menu lacks, a number outside the limits or not a
-  // number, or a note longer than allowed.
-  bool Set(size_t index, const std::string& value);
+  // feature, a choice the menu lacks or the constraints forbid, a number
+  // outside the limits or not a number, or a note longer than allowed.
+  // `reason` (when given) says why.
+  bool Set(size_t index, const std::string& value, std::string* reason = nullptr);
 
   // Every pair of the session's list, the hidden ones unchanged, in the
   // order the list came.
   TextPairs Values() const;
 
  private:
+  std::unique_ptr<QZVPPD> ppd_;  // the constraints follow the values
   std::vector<Feature> features_;
   std::vector<FeatureGroup> groups_;
   TextPairs order_;          // the list as given, the veiled ones included

@@ -31,6 +31,7 @@ struct Dialog {
   std::unique_ptr<FeatureSheet> sheet;
   GtkWidget* window = nullptr;
   GtkWidget* stack = nullptr;
+  GtkWidget* status = nullptr;  // why the last change was refused
   std::vector<Row> rows;
   // One scroller per group; a page's rows are made when it is first shown,
   // which keeps opening fast over PPDs of hundreds of features.
@@ -71,17 +72,43 @@ std::string FormatNumber(double value, bool integer) {
   return text;
 }
 
+// A refused choice goes back to the sheet's value, and the reason shows.
+void Refused(Dialog& d, const Feature& f, const std::string& shown, const std::string& why) {
+  const std::string text = f.label + ": " + shown + " " + why;
+  gtk_label_set_text(GTK_LABEL(d.status), text.c_str());
+}
+
 void OnChoice(GObject* object, GParamSpec*, gpointer data) {
   auto* b = static_cast<Binding*>(data);
-  const Feature& f = b->dialog->sheet->Features()[b->feature];
+  Dialog& d = *b->dialog;
+  const Feature& f = d.sheet->Features()[b->feature];
   const guint at = gtk_drop_down_get_selected(GTK_DROP_DOWN(object));
-  if (at < f.choices.size())
-    Mark(GTK_WIDGET(object), b->dialog->sheet->Set(b->feature, f.choices[at].keyword));
+  if (at >= f.choices.size() || f.choices[at].keyword == f.value) return;
+  std::string why;
+  if (d.sheet->Set(b->feature, f.choices[at].keyword, &why)) {
+    gtk_label_set_text(GTK_LABEL(d.status), "");
+    return;
+  }
+  const std::string shown = f.choices[at].label;
+  for (guint i = 0; i < f.choices.size(); ++i) {
+    if (f.choices[i].keyword == f.value) gtk_drop_down_set_selected(GTK_DROP_DOWN(object), i);
+  }
+  Refused(d, f, shown, why);
 }
 
 void OnToggle(GtkCheckButton* button, gpointer data) {
   auto* b = static_cast<Binding*>(data);
-  b->dialog->sheet->Set(b->feature, gtk_check_button_get_active(button) ? "True" : "False");
+  Dialog& d = *b->dialog;
+  const Feature& f = d.sheet->Features()[b->feature];
+  const std::string value = gtk_check_button_get_active(button) ? "True" : "False";
+  if (value == f.value) return;
+  std::string why;
+  if (d.sheet->Set(b->feature, value, &why)) {
+    gtk_label_set_text(GTK_LABEL(d.status), "");
+    return;
+  }
+  gtk_check_button_set_active(button, f.value == "True");
+  Refused(d, f, value == "True" ? "on" : "off", why);
 }
 
 void OnSpin(GtkSpinButton* spin, gpointer data) {
@@ -260,8 +287,18 @@ GtkWidget* Build(Dialog& d, const std::string& title) {
   BuildPage(d, 0);
   g_signal_connect(d.stack, "notify::visible-child", G_CALLBACK(OnPageShown), &d);
 
+  GtkWidget* footer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  d.status = gtk_label_new("");
+  gtk_widget_set_name(d.status, "status");
+  gtk_label_set_xalign(GTK_LABEL(d.status), 0);
+  gtk_label_set_wrap(GTK_LABEL(d.status), TRUE);
+  gtk_widget_set_hexpand(d.status, TRUE);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(d.status), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 "Why a choice was refused", -1);
+  gtk_box_append(GTK_BOX(footer), d.status);
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+  gtk_box_append(GTK_BOX(footer), buttons);
   GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
   GtkWidget* ok = gtk_button_new_with_mnemonic("_OK");
   gtk_widget_set_name(cancel, "cancel");
@@ -271,7 +308,7 @@ GtkWidget* Build(Dialog& d, const std::string& title) {
   g_signal_connect(ok, "clicked", G_CALLBACK(OnOk), &d);
   gtk_box_append(GTK_BOX(buttons), cancel);
   gtk_box_append(GTK_BOX(buttons), ok);
-  gtk_box_append(GTK_BOX(box), buttons);
+  gtk_box_append(GTK_BOX(box), footer);
   gtk_window_set_default_widget(GTK_WINDOW(window), ok);
 
   // Escape cancels.

@@ -120,3 +120,20 @@ TEST(FeatureSheet, SearchMatchesLabelOrKeywordIgnoringCase) {
   } cases[] = {{"", true}, {"two-s", true}, {"DUPLEX", true}, {"staple", false}};
   for (const Case& c : cases) EXPECT_EQ(c.match, FeatureSheet::Matches(duplex, c.query)) << c.query;
 }
+
+TEST(FeatureSheet, AConstrainedChoiceIsRefusedWithTheChoiceThatForbidsIt) {
+  FeatureSheet sheet({{"*Duplex", "None"}, {"*MediaType", "Transparency"}, {"*QZStaple", "Off"}},
+                     {}, {}, kSamplePPD);
+  const size_t duplex = static_cast<size_t>(sheet.Find("Duplex"));
+  const size_t media = static_cast<size_t>(sheet.Find("MediaType"));
+  std::string why;
+  EXPECT_TRUE(sheet.Constrained(duplex, "DuplexTumble", &why));
+  EXPECT_FALSE(sheet.Set(duplex, "DuplexTumble", &why));
+  EXPECT_EQ("None", sheet.Features()[duplex].value);
+  EXPECT_NE(std::string::npos, why.find("Media Type")) << why;
+  EXPECT_FALSE(sheet.Constrained(static_cast<size_t>(sheet.Find("QZStaple")), "Dual"));
+  // Lifting the conflict frees the choice: the constraints follow each change.
+  ASSERT_TRUE(sheet.Set(media, "Plain"));
+  EXPECT_TRUE(sheet.Set(duplex, "DuplexTumble", &why)) << why;
+  EXPECT_TRUE(sheet.Constrained(media, "Transparency"));
+}

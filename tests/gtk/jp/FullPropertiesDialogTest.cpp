@@ -207,12 +207,25 @@ TEST_F(FullPropertiesDialogTest, OkKeepsAChangeMadeOnALaterPageAndTheTicketCarri
     // The first page is not the one that holds the staple.
     EXPECT_EQ(nullptr, FindNamed(GTK_WIDGET(window), "feature:QZStaple"));
     Screenshot(window, "fullprops-features.png");
-    Choose(window, "QZStaple", 1);
+    Choose(window, "QZStaple", 2);
     Press(window, "ok");
   });
-  EXPECT_EQ("TopLeft", Value("*QZStaple"));
-  EXPECT_NE(std::string::npos, panel_->DescribeTicket().find("*QZStaple TopLeft"))
+  EXPECT_EQ("Dual", Value("*QZStaple"));
+  EXPECT_NE(std::string::npos, panel_->DescribeTicket().find("*QZStaple Dual"))
       << panel_->DescribeTicket();
+}
+
+TEST_F(FullPropertiesDialogTest, AConstrainedChoiceIsRefusedAndTheReasonShown) {
+  Run([](GtkWindow* window) {
+    // Top Left staples need a finisher; the queue has none chosen.
+    Choose(window, "QZStaple", 1);
+    GtkWidget* staple = FindNamed(GTK_WIDGET(window), "feature:QZStaple");
+    EXPECT_EQ(0u, gtk_drop_down_get_selected(GTK_DROP_DOWN(staple)));
+    const std::string why = gtk_label_get_text(GTK_LABEL(FindNamed(GTK_WIDGET(window), "status")));
+    EXPECT_NE(std::string::npos, why.find("Finisher")) << why;
+    Press(window, "ok");
+  });
+  EXPECT_EQ("Off", Value("*QZStaple"));
 }
 
 TEST_F(FullPropertiesDialogTest, CancelChangesNothing) {
