@@ -100,8 +100,8 @@ void BM_FullProps_DialogFirstFrame400(benchmark::State& state) {
     FrameWatch watch;
     g_timeout_add(1, WatchFrame, &watch);
     const auto start = std::chrono::steady_clock::now();
-    jp::TextPairs accepted;
-    run(&request, &accepted);
+    jp::DialogAnswer answer;
+    run(&request, &answer);
     if (!watch.seen) return state.SkipWithError("no frame drawn");
     state.SetIterationTime(std::chrono::duration<double>(watch.drawn - start).count());
   }

@@ -45,6 +45,13 @@ TextPairs Narrow(const Pairs& pairs) {
   return out;
 }
 
+Pairs Widen(const TextPairs& pairs) {
+  Pairs out;
+  out.reserve(pairs.size());
+  for (const auto& [key, value] : pairs) out.emplace_back(FromUtf8(key), FromUtf8(value));
+  return out;
+}
+
 // The queue's PPD as the panel names it in its server data (without
 // two-way data; with it the dialog shows the keys without the PPD's help).
 std::string PPDPathFromServerData(ComponentSession& session) {
@@ -73,13 +80,12 @@ class GtkDialog : public JobPropertiesDialog {
     request.values = Narrow(session.JobValues());
     request.readOnly = Narrow(session.ReadOnly());
     request.veiled = Narrow(session.Veiled());
-    TextPairs accepted;
-    const int result = run_(&request, &accepted);
+    request.watermarks = Narrow(session.Watermarks());
+    DialogAnswer answer;
+    const int result = run_(&request, &answer);
     if (result != 0) return result < 0 ? 1 : result;
-    Pairs wide;
-    wide.reserve(accepted.size());
-    for (const auto& [key, value] : accepted) wide.emplace_back(FromUtf8(key), FromUtf8(value));
-    session.JobValues() = std::move(wide);
+    session.JobValues() = Widen(answer.values);
+    session.Watermarks() = Widen(answer.watermarks);
     return 0;
   }
 

@@ -16,11 +16,17 @@ struct DialogRequest {
   TextPairs values;
   TextPairs readOnly;
   TextPairs veiled;
+  TextPairs watermarks;  // identifier, description
 };
 
-// 0: accepted, `accepted` holds the whole list; 1: cancelled or no dialog
-// could be shown, `accepted` untouched.
-using RunDialogFn = int (*)(const DialogRequest* request, TextPairs* accepted);
+struct DialogAnswer {
+  TextPairs values;      // the whole job list
+  TextPairs watermarks;  // the whole watermark list
+};
+
+// 0: accepted, `answer` holds both lists; 1: cancelled or no dialog could be
+// shown, `answer` untouched.
+using RunDialogFn = int (*)(const DialogRequest* request, DialogAnswer* answer);
 inline constexpr const char* kRunDialogSymbol = "TavroJP_RunFullProperties";
 inline constexpr const char* kDialogModuleName = "libtavrojp-gtk.so";
 

@@ -5,6 +5,7 @@
 // markup.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "DialogModule.h"
 #include "FeatureSheet.h"
+#include "WatermarkList.h"
 
 #define JP_GTK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -29,6 +31,12 @@ struct Row {
 
 struct Dialog {
   std::unique_ptr<FeatureSheet> sheet;
+  std::unique_ptr<jp::WatermarkList> marks;
+  GtkWidget* markList = nullptr;
+  GtkWidget* markText = nullptr;
+  GtkWidget* markSize = nullptr;
+  GtkWidget* markAngle = nullptr;
+  GtkWidget* preview = nullptr;
   GtkWidget* window = nullptr;
   GtkWidget* stack = nullptr;
   GtkWidget* status = nullptr;  // why the last change was refused
@@ -244,6 +252,185 @@ gboolean OnClose(GtkWindow*, gpointer data) {
   return TRUE;  // the dialog is destroyed by its runner
 }
 
+// ------------------------------------------------------------ watermarks
+
+int SelectedMark(Dialog& d) {
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(d.markList));
+  return row ? gtk_list_box_row_get_index(row) : -1;
+}
+
+// The look the fields show; the selected mark's font is kept.
+jp::WatermarkLook FieldsLook(Dialog& d) {
+  jp::WatermarkLook look;
+  const int at = SelectedMark(d);
+  if (at >= 0) look = jp::WatermarkList::Read(d.marks->Marks()[static_cast<size_t>(at)].second);
+  look.text = gtk_editable_get_text(GTK_EDITABLE(d.markText));
+  look.size = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(d.markSize));
+  look.angle = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(d.markAngle));
+  return look;
+}
+
+// The preview reads the description back as the page resource does, on a
+// page of the drawing's proportions (A4 upright).
+void DrawPreview(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  const double pageH = std::min(height - 8.0, (width - 8.0) * 297.0 / 210.0);
+  const double pageW = pageH * 210.0 / 297.0;
+  const double x0 = (width - pageW) / 2, y0 = 4;
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, x0, y0, pageW, pageH);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  const int at = SelectedMark(*d);
+  if (at < 0) return;
+  const jp::WatermarkLook look =
+      jp::WatermarkList::Read(d->marks->Marks()[static_cast<size_t>(at)].second);
+  const double scale = pageW / 595.0;  // points of an A4 page
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  pango_layout_set_text(layout, look.text.c_str(), -1);
+  PangoFontDescription* font = pango_font_description_from_string("Sans");
+  pango_font_description_set_absolute_size(font, look.size * scale * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  cairo_save(cr);
+  cairo_translate(cr, x0 + pageW / 2, y0 + pageH / 2);
+  cairo_rotate(cr, -look.angle * G_PI / 180.0);
+  const double gray = look.gray / 255.0;
+  cairo_set_source_rgb(cr, gray, gray, gray);
+  cairo_move_to(cr, -tw / 2.0, -th / 2.0);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+void FillMarkList(Dialog& d, int select) {
+  while (GtkWidget* child = gtk_widget_get_first_child(d.markList))
+    gtk_list_box_remove(GTK_LIST_BOX(d.markList), child);
+  for (const auto& [id, description] : d.marks->Marks()) {
+    GtkWidget* label = gtk_label_new(jp::WatermarkList::Read(description).text.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_list_box_append(GTK_LIST_BOX(d.markList), label);
+  }
+  if (select >= 0)
+    gtk_list_box_select_row(GTK_LIST_BOX(d.markList),
+                            gtk_list_box_get_row_at_index(GTK_LIST_BOX(d.markList), select));
+  gtk_widget_queue_draw(d.preview);
+}
+
+void OnMarkSelected(GtkListBox*, GtkListBoxRow* row, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  if (row) {
+    const jp::WatermarkLook look = jp::WatermarkList::Read(
+        d->marks->Marks()[static_cast<size_t>(gtk_list_box_row_get_index(row))].second);
+    gtk_editable_set_text(GTK_EDITABLE(d->markText), look.text.c_str());
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(d->markSize), look.size);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(d->markAngle), look.angle);
+  }
+  gtk_widget_queue_draw(d->preview);
+}
+
+void OnMarkAdd(GtkButton*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  jp::WatermarkLook look = FieldsLook(*d);
+  look.font = "Helvetica";
+  std::string why;
+  if (!d->marks->Add(look, &why)) {
+    gtk_label_set_text(GTK_LABEL(d->status), ("Watermark: " + why).c_str());
+    return;
+  }
+  FillMarkList(*d, static_cast<int>(d->marks->Size()) - 1);
+}
+
+void OnMarkChange(GtkButton*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  const int at = SelectedMark(*d);
+  std::string why;
+  if (at < 0 || !d->marks->Edit(static_cast<size_t>(at), FieldsLook(*d), &why)) {
+    gtk_label_set_text(GTK_LABEL(d->status),
+                       ("Watermark: " + (at < 0 ? std::string("none chosen") : why)).c_str());
+    return;
+  }
+  FillMarkList(*d, at);
+}
+
+void OnMarkRemove(GtkButton*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  const int at = SelectedMark(*d);
+  if (at >= 0 && d->marks->Remove(static_cast<size_t>(at))) FillMarkList(*d, -1);
+}
+
+GtkWidget* Button(const char* mnemonic, const char* name, GCallback callback, Dialog& d) {
+  GtkWidget* button = gtk_button_new_with_mnemonic(mnemonic);
+  gtk_widget_set_name(button, name);
+  g_signal_connect(button, "clicked", callback, &d);
+  return button;
+}
+
+GtkWidget* Labelled(const char* text, GtkWidget* control) {
+  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GtkWidget* label = gtk_label_new_with_mnemonic(text);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
+  gtk_widget_set_hexpand(control, TRUE);
+  gtk_box_append(GTK_BOX(line), label);
+  gtk_box_append(GTK_BOX(line), control);
+  return line;
+}
+
+GtkWidget* BuildWatermarksPage(Dialog& d) {
+  GtkWidget* page = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_widget_set_name(page, "watermarks");
+  GtkWidget* left = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_widget_set_size_request(left, 260, -1);
+  gtk_widget_set_hexpand(left, FALSE);
+  d.markList = gtk_list_box_new();
+  gtk_widget_set_name(d.markList, "watermark-list");
+  Name(d.markList, "Watermarks");
+  g_signal_connect(d.markList, "row-selected", G_CALLBACK(OnMarkSelected), &d);
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_widget_set_vexpand(scroller, TRUE);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), d.markList);
+  gtk_box_append(GTK_BOX(left), scroller);
+
+  d.markText = gtk_entry_new();
+  gtk_widget_set_name(d.markText, "watermark-text");
+  Name(d.markText, "Watermark text");
+  gtk_entry_set_max_length(GTK_ENTRY(d.markText), 200);
+  d.markSize = gtk_spin_button_new_with_range(6, 500, 1);
+  gtk_widget_set_name(d.markSize, "watermark-size");
+  Name(d.markSize, "Font size");
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(d.markSize), 72);
+  d.markAngle = gtk_spin_button_new_with_range(-360, 360, 1);
+  gtk_widget_set_name(d.markAngle, "watermark-angle");
+  Name(d.markAngle, "Angle");
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(d.markAngle), 45);
+  gtk_box_append(GTK_BOX(left), Labelled("_Text", d.markText));
+  gtk_box_append(GTK_BOX(left), Labelled("_Size", d.markSize));
+  gtk_box_append(GTK_BOX(left), Labelled("_Angle", d.markAngle));
+  GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_box_append(GTK_BOX(actions), Button("A_dd", "watermark-add", G_CALLBACK(OnMarkAdd), d));
+  gtk_box_append(GTK_BOX(actions),
+                 Button("C_hange", "watermark-change", G_CALLBACK(OnMarkChange), d));
+  gtk_box_append(GTK_BOX(actions),
+                 Button("_Delete", "watermark-delete", G_CALLBACK(OnMarkRemove), d));
+  gtk_box_append(GTK_BOX(left), actions);
+  gtk_box_append(GTK_BOX(page), left);
+
+  d.preview = gtk_drawing_area_new();
+  gtk_widget_set_name(d.preview, "watermark-preview");
+  gtk_widget_set_size_request(d.preview, 220, 300);
+  gtk_widget_set_hexpand(d.preview, TRUE);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(d.preview), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 "Watermark preview", -1);
+  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(d.preview), DrawPreview, &d, nullptr);
+  gtk_box_append(GTK_BOX(page), d.preview);
+  FillMarkList(d, d.marks->Size() > 0 ? 0 : -1);
+  return page;
+}
+
 GtkWidget* Build(Dialog& d, const std::string& title) {
   GtkWidget* window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), title.empty() ? "Printing Preferences" : title.c_str());
@@ -285,6 +472,7 @@ GtkWidget* Build(Dialog& d, const std::string& title) {
                          d.sheet->Groups()[page].label.c_str());
   }
   BuildPage(d, 0);
+  gtk_stack_add_titled(GTK_STACK(d.stack), BuildWatermarksPage(d), "watermarks", "Watermarks");
   g_signal_connect(d.stack, "notify::visible-child", G_CALLBACK(OnPageShown), &d);
 
   GtkWidget* footer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
@@ -330,13 +518,14 @@ GtkWidget* Build(Dialog& d, const std::string& title) {
 
 // Runs the dialog modally, the main loop turning; never throws.
 JP_GTK_EXPORT int TavroJP_RunFullProperties(const jp::DialogRequest* request,
-                                            jp::TextPairs* accepted) {
-  if (request == nullptr || accepted == nullptr) return 1;
+                                            jp::DialogAnswer* answer) {
+  if (request == nullptr || answer == nullptr) return 1;
   try {
     if (!gtk_is_initialized() && !gtk_init_check()) return 1;
     Dialog d;
     d.sheet = std::make_unique<FeatureSheet>(request->values, request->readOnly, request->veiled,
                                              request->ppdPath);
+    d.marks = std::make_unique<jp::WatermarkList>(request->watermarks);
     d.window = Build(d, request->title);
     d.loop = g_main_loop_new(nullptr, FALSE);
     gtk_window_present(GTK_WINDOW(d.window));
@@ -346,7 +535,10 @@ JP_GTK_EXPORT int TavroJP_RunFullProperties(const jp::DialogRequest* request,
     gtk_window_destroy(GTK_WINDOW(d.window));
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    if (d.result == 0) *accepted = d.sheet->Values();
+    if (d.result == 0) {
+      answer->values = d.sheet->Values();
+      answer->watermarks = d.marks->Marks();
+    }
     return d.result;
   } catch (...) {
     return 1;

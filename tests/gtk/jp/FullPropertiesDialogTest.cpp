@@ -14,6 +14,8 @@
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
 #include "PPDX/QZVPPD.h"
+#include "panel/PDEData.h"
+#include "panel/QZVWatermark.h"
 #include "platform/LocalQueues.h"
 #include "platform/PrintingSystem.h"
 #include "platform/SystemSettings.h"
@@ -226,6 +228,31 @@ TEST_F(FullPropertiesDialogTest, AConstrainedChoiceIsRefusedAndTheReasonShown) {
     Press(window, "ok");
   });
   EXPECT_EQ("Off", Value("*QZStaple"));
+}
+
+TEST_F(FullPropertiesDialogTest, AWatermarkAddedInTheDialogPrints) {
+  Run([](GtkWindow* window) {
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    gtk_stack_set_visible_child_name(GTK_STACK(stack), "watermarks");
+    gtk_editable_set_text(GTK_EDITABLE(FindNamed(GTK_WIDGET(window), "watermark-text")),
+                          "TAVRO DRAFT");
+    Press(window, "watermark-add");
+    // Drawn with the new mark chosen, before the answer.
+    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    Screenshot(window, "fullprops-watermarks.png");
+    Press(window, "ok");
+  });
+  const ::WatermarkList& marks = *panel_->GetPDEDataPtr()->watermarks;
+  // The panel's own marks come first; the new one closes the list.
+  ASSERT_GT(marks.count, 1u);
+  const int added = static_cast<int>(marks.count) - 1;
+  EXPECT_STREQ("TAVRO DRAFT", marks.items[static_cast<size_t>(added)]->Text());
+  EXPECT_STRNE("TAVRO DRAFT", marks.items[0]->Text());
+  std::string why;
+  ASSERT_EQ(TavroPDEChoiceResult::kApplied, panel_->SelectWatermark(added, &why)) << why;
+  // The text goes into the page resource in hexadecimal.
+  EXPECT_NE(std::string::npos, panel_->DescribeTicket().find("544156524F204452414654"))
+      << panel_->DescribeTicket();
 }
 
 TEST_F(FullPropertiesDialogTest, CancelChangesNothing) {
