@@ -50,6 +50,36 @@ void BM_FullProps_Model400(benchmark::State& state) {
 }
 BENCHMARK(BM_FullProps_Model400)->Unit(benchmark::kMillisecond);
 
+// One change, then every choice of every feature judged again against the
+// new values, as the dialog would to grey what is forbidden.
+void BM_FullProps_ChangeRejudgeAll400(benchmark::State& state) {
+  const std::string& path = GeneratedVendorPPD();
+  if (path.empty()) return state.SkipWithError("no generated PPD");
+  jp::FeatureSheet sheet(Defaults(path), {}, {}, path);
+  size_t judged = 0, changed = 0;
+  for (auto _ : state) {
+    // Alternate one feature between two of its choices.
+    for (size_t i = 0; i < sheet.Features().size(); ++i) {
+      const jp::Feature& f = sheet.Features()[(i + changed) % sheet.Features().size()];
+      if (f.kind != jp::FeatureKind::kChoice || f.choices.size() < 2) continue;
+      const size_t index = static_cast<size_t>(sheet.Find(f.key));
+      for (const jp::FeatureChoice& c : f.choices)
+        if (c.keyword != f.value && sheet.Set(index, c.keyword)) break;
+      break;
+    }
+    ++changed;
+    judged = 0;
+    for (size_t i = 0; i < sheet.Features().size(); ++i) {
+      for (const jp::FeatureChoice& c : sheet.Features()[i].choices) {
+        benchmark::DoNotOptimize(sheet.Constrained(i, c.keyword));
+        ++judged;
+      }
+    }
+  }
+  state.counters["choices"] = static_cast<double>(judged);
+}
+BENCHMARK(BM_FullProps_ChangeRejudgeAll400)->Unit(benchmark::kMillisecond);
+
 struct FrameWatch {
   std::chrono::steady_clock::time_point drawn;
   bool seen = false;
