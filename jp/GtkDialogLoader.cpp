@@ -14,6 +14,9 @@ namespace jp {
 
 namespace {
 
+// Local presets text read no further than this.
+constexpr size_t kMaxPresetsText = 1u << 20;
+
 bool DisplayPresent() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -81,6 +84,23 @@ class GtkDialog : public JobPropertiesDialog {
     request.readOnly = Narrow(session.ReadOnly());
     request.veiled = Narrow(session.Veiled());
     request.watermarks = Narrow(session.Watermarks());
+    if (SDMTextFn get = session.GetLocalPresets()) {
+      request.loadPresets = [&session, get] {
+        wchar_t* text = nullptr;
+        if (get(session.Context(), &text) != 0 || text == nullptr) return std::string();
+        std::string utf8 = ToUtf8(Bounded(text, kMaxPresetsText));
+        void* block = text;
+        if (session.Table().freeBlock != nullptr)
+          session.Table().freeBlock(session.Context(), &block);
+        return utf8;
+      };
+    }
+    if (SDMSetTextFn set = session.SetLocalPresets()) {
+      request.savePresets = [&session, set](const std::string& text) {
+        const std::wstring wide = FromUtf8(text);
+        return set(session.Context(), wide.c_str()) == 0;
+      };
+    }
     DialogAnswer answer;
     const int result = run_(&request, &answer);
     if (result != 0) return result < 0 ? 1 : result;

@@ -4,6 +4,7 @@
 // only when a display is there. Both sides are built together.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "FeatureSheet.h"
@@ -17,6 +18,10 @@ struct DialogRequest {
   TextPairs readOnly;
   TextPairs veiled;
   TextPairs watermarks;  // identifier, description
+  // The user's local presets text from the queue, and saving it back (true
+  // when the queue took it); empty functions: no presets.
+  std::function<std::string()> loadPresets;
+  std::function<bool(const std::string&)> savePresets;
 };
 
 struct DialogAnswer {

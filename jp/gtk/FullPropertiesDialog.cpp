@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DialogModule.h"
 #include "FeatureSheet.h"
+#include "LocalPresets.h"
 #include "WatermarkList.h"
 
 #define JP_GTK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -37,6 +39,10 @@ struct Dialog {
   GtkWidget* markSize = nullptr;
   GtkWidget* markAngle = nullptr;
   GtkWidget* preview = nullptr;
+  jp::LocalPresets presets;
+  std::function<bool(const std::string&)> savePresets;
+  GtkWidget* presetList = nullptr;
+  GtkWidget* presetName = nullptr;
   GtkWidget* window = nullptr;
   GtkWidget* stack = nullptr;
   GtkWidget* status = nullptr;  // why the last change was refused
@@ -431,6 +437,124 @@ GtkWidget* BuildWatermarksPage(Dialog& d) {
   return page;
 }
 
+// ------------------------------------------------------------ local presets
+
+void FillPresetList(Dialog& d) {
+  while (GtkWidget* child = gtk_widget_get_first_child(d.presetList))
+    gtk_list_box_remove(GTK_LIST_BOX(d.presetList), child);
+  for (const jp::LocalPreset& p : d.presets.All()) {
+    GtkWidget* label = gtk_label_new(p.name.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_list_box_append(GTK_LIST_BOX(d.presetList), label);
+  }
+}
+
+const jp::LocalPreset* SelectedPreset(Dialog& d) {
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(d.presetList));
+  const int at = row ? gtk_list_box_row_get_index(row) : -1;
+  return at >= 0 && static_cast<size_t>(at) < d.presets.All().size()
+             ? &d.presets.All()[static_cast<size_t>(at)]
+             : nullptr;
+}
+
+void Say(Dialog& d, const std::string& text) {
+  gtk_label_set_text(GTK_LABEL(d.status), text.c_str());
+}
+
+// The widgets of every built page show the sheet's values again.
+void ShowSheetValues(Dialog& d) {
+  for (const Row& r : d.rows) {
+    const Feature& f = d.sheet->Features()[r.feature];
+    switch (f.kind) {
+      case FeatureKind::kChoice:
+        for (guint i = 0; i < f.choices.size(); ++i)
+          if (f.choices[i].keyword == f.value)
+            gtk_drop_down_set_selected(GTK_DROP_DOWN(r.control), i);
+        break;
+      case FeatureKind::kToggle:
+        gtk_check_button_set_active(GTK_CHECK_BUTTON(r.control), f.value == "True");
+        break;
+      case FeatureKind::kInteger:
+      case FeatureKind::kReal:
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(r.control),
+                                  g_ascii_strtod(f.value.c_str(), nullptr));
+        break;
+      default:
+        gtk_editable_set_text(GTK_EDITABLE(r.control), f.value.c_str());
+        break;
+    }
+  }
+}
+
+bool StorePresets(Dialog& d) {
+  if (d.savePresets && d.savePresets(d.presets.Serialize())) return true;
+  Say(d, "Presets: the printer's queue did not take them");
+  return false;
+}
+
+void OnPresetSave(GtkButton*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  const std::string name = gtk_editable_get_text(GTK_EDITABLE(d->presetName));
+  if (!d->presets.Save(name, d->sheet->Values())) {
+    Say(*d, "Presets: give a name of up to 64 characters (at most 64 presets)");
+    return;
+  }
+  FillPresetList(*d);
+  if (StorePresets(*d)) Say(*d, "Preset \"" + name + "\" saved");
+}
+
+void OnPresetApply(GtkButton*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  const jp::LocalPreset* preset = SelectedPreset(*d);
+  if (!preset) return Say(*d, "Presets: choose one first");
+  std::vector<std::string> skipped;
+  jp::LocalPresets::Apply(*preset, *d->sheet, &skipped);
+  ShowSheetValues(*d);
+  std::string text = "Preset \"" + preset->name + "\" applied";
+  if (!skipped.empty()) {
+    text += "; skipped:";
+    for (size_t i = 0; i < skipped.size() && i < 8; ++i) text += " " + skipped[i];
+    if (skipped.size() > 8) text += " ...";
+  }
+  Say(*d, text);
+}
+
+void OnPresetDelete(GtkButton*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  const jp::LocalPreset* preset = SelectedPreset(*d);
+  if (!preset) return Say(*d, "Presets: choose one first");
+  const std::string name = preset->name;
+  d->presets.Remove(name);
+  FillPresetList(*d);
+  if (StorePresets(*d)) Say(*d, "Preset \"" + name + "\" deleted");
+}
+
+GtkWidget* BuildPresetsPage(Dialog& d) {
+  GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_widget_set_name(page, "presets");
+  d.presetList = gtk_list_box_new();
+  gtk_widget_set_name(d.presetList, "preset-list");
+  Name(d.presetList, "Local presets");
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_widget_set_vexpand(scroller, TRUE);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), d.presetList);
+  gtk_box_append(GTK_BOX(page), scroller);
+  d.presetName = gtk_entry_new();
+  gtk_widget_set_name(d.presetName, "preset-name");
+  Name(d.presetName, "Preset name");
+  gtk_entry_set_max_length(GTK_ENTRY(d.presetName), static_cast<int>(jp::kMaxPresetName));
+  gtk_box_append(GTK_BOX(page), Labelled("_Name", d.presetName));
+  GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_box_append(GTK_BOX(actions), Button("_Save", "preset-save", G_CALLBACK(OnPresetSave), d));
+  gtk_box_append(GTK_BOX(actions), Button("A_pply", "preset-apply", G_CALLBACK(OnPresetApply), d));
+  gtk_box_append(GTK_BOX(actions),
+                 Button("D_elete", "preset-delete", G_CALLBACK(OnPresetDelete), d));
+  gtk_widget_set_sensitive(actions, static_cast<bool>(d.savePresets));
+  gtk_box_append(GTK_BOX(page), actions);
+  FillPresetList(d);
+  return page;
+}
+
 GtkWidget* Build(Dialog& d, const std::string& title) {
   GtkWidget* window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), title.empty() ? "Printing Preferences" : title.c_str());
@@ -473,6 +597,7 @@ GtkWidget* Build(Dialog& d, const std::string& title) {
   }
   BuildPage(d, 0);
   gtk_stack_add_titled(GTK_STACK(d.stack), BuildWatermarksPage(d), "watermarks", "Watermarks");
+  gtk_stack_add_titled(GTK_STACK(d.stack), BuildPresetsPage(d), "presets", "Presets");
   g_signal_connect(d.stack, "notify::visible-child", G_CALLBACK(OnPageShown), &d);
 
   GtkWidget* footer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
@@ -526,6 +651,8 @@ JP_GTK_EXPORT int TavroJP_RunFullProperties(const jp::DialogRequest* request,
     d.sheet = std::make_unique<FeatureSheet>(request->values, request->readOnly, request->veiled,
                                              request->ppdPath);
     d.marks = std::make_unique<jp::WatermarkList>(request->watermarks);
+    if (request->loadPresets) d.presets = jp::LocalPresets::Parse(request->loadPresets());
+    d.savePresets = request->savePresets;
     d.window = Build(d, request->title);
     d.loop = g_main_loop_new(nullptr, FALSE);
     gtk_window_present(GTK_WINDOW(d.window));

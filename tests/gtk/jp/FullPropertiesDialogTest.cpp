@@ -255,6 +255,32 @@ TEST_F(FullPropertiesDialogTest, AWatermarkAddedInTheDialogPrints) {
       << panel_->DescribeTicket();
 }
 
+TEST_F(FullPropertiesDialogTest, ALocalPresetSavedComesBackNextSession) {
+  // First session: Two on the Left staples, saved as "Office", then Cancel.
+  Run([](GtkWindow* window) {
+    Choose(window, "QZStaple", 2);
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    gtk_stack_set_visible_child_name(GTK_STACK(stack), "presets");
+    gtk_editable_set_text(GTK_EDITABLE(FindNamed(GTK_WIDGET(window), "preset-name")), "Office");
+    Press(window, "preset-save");
+    const std::string said = gtk_label_get_text(GTK_LABEL(FindNamed(GTK_WIDGET(window), "status")));
+    EXPECT_EQ("Preset \"Office\" saved", said);
+    Press(window, "cancel");
+  });
+  ASSERT_EQ("Off", Value("*QZStaple"));
+  // Next session: the preset is listed; applied and accepted, it holds.
+  Run([](GtkWindow* window) {
+    GtkWidget* list = FindNamed(GTK_WIDGET(window), "preset-list");
+    GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0);
+    ASSERT_NE(nullptr, row);
+    EXPECT_STREQ("Office", gtk_label_get_text(GTK_LABEL(gtk_list_box_row_get_child(row))));
+    gtk_list_box_select_row(GTK_LIST_BOX(list), row);
+    Press(window, "preset-apply");
+    Press(window, "ok");
+  });
+  EXPECT_EQ("Dual", Value("*QZStaple"));
+}
+
 TEST_F(FullPropertiesDialogTest, CancelChangesNothing) {
   const std::string before = panel_->DescribeTicket();
   Run([](GtkWindow* window) {
