@@ -1,13 +1,14 @@
 #include "JPComponentSession.h"
 
+#include <cstdlib>
 #include <fstream>
 
-#include "HeadlessDialog.h"
+#include "GtkDialogLoader.h"
 
 namespace jp {
 
 ComponentSession::ComponentSession(const SDMCallbackTable& table, Script script)
-    : table_(table), script_(std::move(script)), dialog_(std::make_unique<HeadlessDialog>()) {}
+    : table_(table), script_(std::move(script)) {}
 
 ComponentSession::~ComponentSession() {
   if (script_.recordPath.empty() || record_.empty()) return;
@@ -20,6 +21,10 @@ bool ComponentSession::IsReady() {
 }
 
 int ComponentSession::OpenUI(const std::string& title) {
+  if (!dialog_) {
+    const char* script = std::getenv("TAVRO_JP_SCRIPT");
+    dialog_ = MakeDialog(script != nullptr && *script != '\0');
+  }
   return dialog_->Run(*this, title);
 }
 

@@ -1,5 +1,5 @@
-// The job properties dialog behind the component's sessions. The headless
-// dialog stands here now; the full-properties dialog takes its place later.
+// The job properties dialog behind the component's sessions: the headless
+// one for scripts and machines without a display, else the GTK dialog.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,6 +112,8 @@ class UI_Panel {
   // Whether the component's session is alive; waits for it when asked.
   bool CheckRemote(bool wait);
   bool LoadHelperModule();
+  // Called after each session the component ran, whatever its answer.
+  void SetJPReturnHook(std::function<void()> hook) { jpReturnHook_ = std::move(hook); }
   // The record of the last session (null before the first one).
   SharedMemoryList* SharedList() const { return shared_.get(); }
 
@@ -143,4 +146,5 @@ class UI_Panel {
   uint64_t jpReturnTimer = 0;
   bool loadingHelper = false;
   bool relaunching_ = false;  // launched again without two-way data
+  std::function<void()> jpReturnHook_;
 };

@@ -102,7 +102,8 @@ void UI_Panel::OnJPReturn() {
   EnableSessionControls(false);
   SharedMemoryList* shared = shared_.get();
   if (!shared) return;
-  switch (SessionResult(*shared)) {
+  const long result = SessionResult(*shared);
+  switch (result) {
     case -1: {
       // Without two-way data there is nothing to fall back to: the settings
       // stay as they were.
@@ -133,6 +134,8 @@ void UI_Panel::OnJPReturn() {
       if (TwoWayOn()) ShowInvalidAddressAlert();
       break;
   }
+  // The component may have saved local presets whatever the user answered.
+  if (result != -1 && jpReturnHook_) jpReturnHook_();
 }
 
 void UI_Panel::SetTimerCheckForJPReturn() {

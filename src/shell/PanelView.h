@@ -47,6 +47,8 @@ class PanelView {
   // The toolkit's widget of the whole tab, made on the first call and owned
   // by the view (null for a view without a screen).
   virtual void* NativeWidget() { return nullptr; }
+  // Raises the print dialog again once the job properties dialog closed.
+  virtual void BringToFront() {}
 };
 
 // How the panel makes its view when the host passes none. A library flavour

@@ -29,9 +29,13 @@
 #include "platform/SystemSettings.h"
 #include "platform/Wait.h"
 #include "serverlink/DestinationPPD.h"
+#include "serverlink/JPPanelHost.h"
+#include "serverlink/JPSessionHost.h"
 #include "serverlink/LocaleCode.h"
 #include "serverlink/PrinterAddress.h"
+#include "serverlink/TwoWayData.h"
 #include "serverlink/WideText.h"
+#include "shell/FullProperties.h"
 #include "shell/PlistParser.h"
 #include "shell/AccountingPopup.h"
 #include "shell/PopupJobNoteState.h"
@@ -287,6 +291,7 @@ bool TavroFeaturesPDE::Create() {
   outputBinsView->SetButtonHandler([this](PanelButton button) { PanelButtonPressed(button); });
   myUi_Panel = std::make_unique<UI_Panel>(myPDEData.get(), outputBinsView->Pane(),
                                           outputBinsView->Address());
+  myUi_Panel->SetJPReturnHook([this] { OnJobPropertiesReturn(); });
 
   if (ServerLanguage().size() >= 2) {
     PMPrinterSendCommand(printer, ServerLanguage(), "Command_LocaleCode");
@@ -649,6 +654,48 @@ void TavroFeaturesPDE::loadAutomationFileAndLoadPrintSetting() {
     }
   }
   myPDEData->RestoreNonPSSettings();
+}
+
+// ------------------------------------------------------------ full properties
+
+FullPropertiesExchange& TavroFeaturesPDE::FullProperties() {
+  if (!twoWay_) twoWay_ = std::make_unique<TwoWayData>();
+  if (!fullProperties_) {
+    FullPropertiesLink link;
+    link.printer = printer;
+    link.data = myPDEData.get();
+    link.panel = myUi_Panel.get();
+    link.ppd = myppd.get();
+    link.twoWay = twoWay_.get();
+    link.address = outputBinsView ? outputBinsView->Address() : nullptr;
+    link.addressText = [this] { return currentIPAddress(); };
+    link.destinationPPD = [] { return DestinationPPDPath(); };
+    link.updatePageSizeAndInputSlot = [this] { updatePageSizeAndInputSlot(); };
+    fullProperties_ = std::make_unique<FullPropertiesExchange>(std::move(link));
+  }
+  return *fullProperties_;
+}
+
+JP_ACTIONS TavroFeaturesPDE::launchFullProperties() {
+  if (!myUi_Panel) return kJPActionOpenNoTwoWayData;
+  // The printer may have changed since the exchange was made.
+  fullProperties_.reset();
+  FullPropertiesExchange& exchange = FullProperties();
+  twoWay_->SetQueueName(CurrentQueueName());
+  const std::string dmt = myppd->CustomXmlData();
+  SetJPSessionHost(MakePanelJPSessionHost(
+      twoWay_.get(), [dmt] { return dmt; },
+      [] {
+        const CFString title =
+            CopyLocalizedCFStringFromFile(CFSTR("Printing Preferences"), "BidiStrings");
+        return title.IsNull() ? std::string("Printing Preferences") : title.UTF8();
+      }));
+  return exchange.launchFullProperties();
+}
+
+void TavroFeaturesPDE::OnJobPropertiesReturn() {
+  FullProperties().writeLocalJPPresetsToDynamicPPD();
+  if (outputBinsView) outputBinsView->BringToFront();
 }
 
 // ------------------------------------------------------ operations for others

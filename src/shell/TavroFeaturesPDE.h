@@ -10,16 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "panel/UI_Panel.h"
 #include "platform/CFString.h"
 #include "shell/PanelView.h"
 #include "shell/TavroPanelEntry.h"
 
+class FullPropertiesExchange;
 class PDEData;
 class PMPrintSession;
 class PMPrintSettings;
 class PMPrinter;
 class QZVJobTicket;
 class QZVPPD;
+class TwoWayData;
 class UI_Panel;
 
 // The make and model as the panel shows it: whole up to 38 characters, else
@@ -83,6 +86,11 @@ class TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932 : public TavroPDEPanel {
   void Sync(TavroPDEHostCallback* callback);
   void updateUI();
   void loadAutomationFileAndLoadPrintSetting();
+  // The full-properties button's action: the two-way data, the local
+  // presets and the dialog (see FullPropertiesExchange).
+  JP_ACTIONS launchFullProperties();
+  // The exchange around the full properties over this panel's pieces.
+  FullPropertiesExchange& FullProperties();
 
   // The host's interface.
   std::string PanelName() override { return panelName(); }
@@ -121,6 +129,9 @@ class TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932 : public TavroPDEPanel {
   std::unique_ptr<QZVJobTicket> MakeTicket();
   void StoreAddressFromDialog();
   void ShowPrinterName(const std::string& makeAndModel);
+  // After each session: the local presets go to the queue, the print
+  // dialog comes back to the front.
+  void OnJobPropertiesReturn();
 
   TavroPDEHostCallback* pdePluginCallbackObject;  // the host's; outlives the panel
   std::string thePDEName;
@@ -133,6 +144,8 @@ class TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932 : public TavroPDEPanel {
   std::unique_ptr<QZVPPD> myppd;
   std::unique_ptr<PDEData> myPDEData;
   std::unique_ptr<UI_Panel> myUi_Panel;
+  std::unique_ptr<TwoWayData> twoWay_;
+  std::unique_ptr<FullPropertiesExchange> fullProperties_;
   std::string myBundleVersion;
   int32_t automationCalled = 0;
   uint8_t shouldRestore = 0;

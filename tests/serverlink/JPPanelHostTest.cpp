@@ -59,19 +59,26 @@ TEST_F(PanelHost, LocalPresetsComeFromTheDestinationPPDsMessage) {
   SetDestinationPPDPath(ppd);
   EXPECT_EQ(host.localPresetsMessage(), std::nullopt);  // no message in it
 
-  std::string lines;
-  const std::string text = "EFBBBF<presets/>";
-  ASSERT_TRUE(ppdxFormatData("QZlocalPreset", text.data(), text.size(), lines));
-  std::vector<std::pair<std::string, std::string>> updates;
-  std::istringstream in(lines);
-  for (std::string line; std::getline(in, line);) {
-    cups_option_t* options = nullptr;
-    int n = cupsParseOptions(line.c_str() + 4, 0, &options);
-    for (int i = 0; i < n; ++i) updates.emplace_back(options[i].name, options[i].value);
-    cupsFreeOptions(n, options);
+  // As plain bytes, and as the queue keeps what the component saved: 32-bit
+  // characters (native order).
+  const std::string text = "EFBBBF<presets name=\"Caf\xC3\xA9\"/>";
+  const std::u32string wide = U"EFBBBF<presets name=\"Caf\u00E9\"/>";
+  const std::string wideBytes(reinterpret_cast<const char*>(wide.data()),
+                              wide.size() * sizeof(char32_t));
+  for (const std::string& stored : {text, wideBytes}) {
+    std::string lines;
+    ASSERT_TRUE(ppdxFormatData("QZlocalPreset", stored.data(), stored.size(), lines));
+    std::vector<std::pair<std::string, std::string>> updates;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+      cups_option_t* options = nullptr;
+      int n = cupsParseOptions(line.c_str() + 4, 0, &options);
+      for (int i = 0; i < n; ++i) updates.emplace_back(options[i].name, options[i].value);
+      cupsFreeOptions(n, options);
+    }
+    ASSERT_TRUE(ApplyPPDUpdates(ppd, updates, &error_));
+    EXPECT_EQ(host.localPresetsMessage(), text) << stored.size();
   }
-  ASSERT_TRUE(ApplyPPDUpdates(ppd, updates, &error_));
-  EXPECT_EQ(host.localPresetsMessage(), text);
 
   // Without a current printer no command can go out.
   EXPECT_FALSE(host.sendCommandAndWait("Command_WritePresetData1", text));

@@ -1,0 +1,66 @@
+// links: tavrojp_sheet
+// The full-properties dialog's model from arbitrary key/value lists over the
+// sample PPD: lines "KEY=VALUE" (a leading "!" locks the key, "~" hides it;
+// "?KEY=VALUE" sets a value as the dialog would). Whatever comes, the list
+// goes back whole, in order, with hidden and locked values untouched, and a
+// refused value changes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FeatureSheet.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+const std::string kPPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  jp::TextPairs values, locked, hidden, sets;
+  size_t start = 0;
+  while (start <= text.size() && values.size() + sets.size() < 2000) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t eq = line.find('=');
+    if (line.empty() || eq == std::string::npos) continue;
+    const char mark = line[0];
+    const size_t from = mark == '!' || mark == '~' || mark == '?' ? 1 : 0;
+    std::pair<std::string, std::string> pair(line.substr(from, eq < from ? 0 : eq - from),
+                                             line.substr(eq + 1));
+    if (mark == '?') {
+      sets.push_back(pair);
+      continue;
+    }
+    values.push_back(pair);
+    if (mark == '!') locked.push_back(pair);
+    if (mark == '~') hidden.push_back(pair);
+  }
+  jp::FeatureSheet sheet(values, locked, hidden, size % 2 ? kPPD : std::string());
+  for (const auto& [key, value] : sets) {
+    const long at = sheet.Find(key);
+    if (at < 0) continue;
+    const std::string before = sheet.Features()[static_cast<size_t>(at)].value;
+    if (!sheet.Set(static_cast<size_t>(at), value))
+      Check(sheet.Features()[static_cast<size_t>(at)].value == before);
+  }
+  const jp::TextPairs out = sheet.Values();
+  Check(out.size() == values.size());
+  for (size_t i = 0; i < out.size(); ++i) Check(out[i].first == values[i].first);
+  for (const jp::Feature& f : sheet.Features()) {
+    if (f.readOnly) {
+      bool same = false;
+      for (const auto& [key, value] : values)
+        if ((key == f.key || key == "*" + f.key) && value == f.value) same = true;
+      Check(same);
+    }
+  }
+  return 0;
+}

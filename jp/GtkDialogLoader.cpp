@@ -1,0 +1,125 @@
+#include "GtkDialogLoader.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "HeadlessDialog.h"
+#include "JPComponentSession.h"
+#include "JPText.h"
+#include "gtk/DialogModule.h"
+
+namespace jp {
+
+namespace {
+
+// Local presets text read no further than this.
+constexpr size_t kMaxPresetsText = 1u << 20;
+
+bool DisplayPresent() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// The module beside this component's own file.
+RunDialogFn LoadModule() {
+  static RunDialogFn run = []() -> RunDialogFn {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&LoadModule), &info) == 0 || !info.dli_fname) return nullptr;
+    std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+           kDialogModuleName;
+    // Kept loaded: GTK cannot be unloaded once it ran.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    return module ? reinterpret_cast<RunDialogFn>(dlsym(module, kRunDialogSymbol)) : nullptr;
+  }();
+  return run;
+}
+
+TextPairs Narrow(const Pairs& pairs) {
+  TextPairs out;
+  out.reserve(pairs.size());
+  for (const auto& [key, value] : pairs) out.emplace_back(ToUtf8(key), ToUtf8(value));
+  return out;
+}
+
+Pairs Widen(const TextPairs& pairs) {
+  Pairs out;
+  out.reserve(pairs.size());
+  for (const auto& [key, value] : pairs) out.emplace_back(FromUtf8(key), FromUtf8(value));
+  return out;
+}
+
+// The queue's PPD as the panel names it in its server data (without
+// two-way data; with it the dialog shows the keys without the PPD's help).
+std::string PPDPathFromServerData(ComponentSession& session) {
+  const SDMCallbackTable& t = session.Table();
+  if (t.serverData == nullptr) return std::string();
+  wchar_t* text = nullptr;
+  if (t.serverData(session.Context(), &text) != 0 || text == nullptr) return std::string();
+  const std::string xml = ToUtf8(Bounded(text, 8192));
+  void* block = text;
+  if (t.freeBlock != nullptr) t.freeBlock(session.Context(), &block);
+  const std::string marker = "ppdLocation0=\"";
+  const size_t at = xml.find(marker);
+  if (at == std::string::npos) return std::string();
+  const size_t end = xml.find('"', at + marker.size());
+  return end == std::string::npos ? std::string()
+                                  : xml.substr(at + marker.size(), end - at - marker.size());
+}
+
+class GtkDialog : public JobPropertiesDialog {
+ public:
+  explicit GtkDialog(RunDialogFn run) : run_(run) {}
+  int Run(ComponentSession& session, const std::string& title) override {
+    DialogRequest request;
+    request.title = title;
+    request.ppdPath = PPDPathFromServerData(session);
+    request.values = Narrow(session.JobValues());
+    request.readOnly = Narrow(session.ReadOnly());
+    request.veiled = Narrow(session.Veiled());
+    request.watermarks = Narrow(session.Watermarks());
+    if (SDMTextFn get = session.GetLocalPresets()) {
+      request.loadPresets = [&session, get] {
+        wchar_t* text = nullptr;
+        if (get(session.Context(), &text) != 0 || text == nullptr) return std::string();
+        std::string utf8 = ToUtf8(Bounded(text, kMaxPresetsText));
+        void* block = text;
+        if (session.Table().freeBlock != nullptr)
+          session.Table().freeBlock(session.Context(), &block);
+        return utf8;
+      };
+    }
+    if (SDMSetTextFn set = session.SetLocalPresets()) {
+      request.savePresets = [&session, set](const std::string& text) {
+        const std::wstring wide = FromUtf8(text);
+        return set(session.Context(), wide.c_str()) == 0;
+      };
+    }
+    DialogAnswer answer;
+    const int result = run_(&request, &answer);
+    if (result != 0) return result < 0 ? 1 : result;
+    session.JobValues() = Widen(answer.values);
+    session.Watermarks() = Widen(answer.watermarks);
+    return 0;
+  }
+
+ private:
+  RunDialogFn run_;
+};
+
+}  // namespace
+
+std::unique_ptr<JobPropertiesDialog> MakeDialog(bool scripted) {
+  if (!scripted && DisplayPresent()) {
+    if (RunDialogFn run = LoadModule()) return std::make_unique<GtkDialog>(run);
+  }
+  return std::make_unique<HeadlessDialog>();
+}
+
+}  // namespace jp

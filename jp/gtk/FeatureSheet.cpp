@@ -1,0 +1,271 @@
+#include "FeatureSheet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "PPDX/PPDObjects/Controls/PPDXControls.h"
+#include "PPDX/PPDObjects/Controls/PPDXFloatRangeControl.h"
+#include "PPDX/PPDObjects/Controls/PPDXJobNote.h"
+#include "PPDX/PPDObjects/Controls/PPDXPopupControl.h"
+#include "PPDX/PPDObjects/Controls/PPDXRangeControl.h"
+#include "PPDX/PPDObjects/Controls/PopupItem.h"
+#include "PPDX/PPDStream.h"
+#include "PPDX/QZVPPD.h"
+#include "constraints/UIConstraints.h"
+
+namespace jp {
+
+namespace {
+
+constexpr const char* kAllGroup = "Features";
+constexpr const char* kOtherGroup = "Other";
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Bare(const char* keyword) {
+  std::string text = keyword ? keyword : "";
+  if (!text.empty() && text.front() == '*') text.erase(0, 1);
+  return text;
+}
+
+// PPD text may hold anything; a label is one line.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string LabelOf(const CFString& name, const std::string& fallback) {
+  const std::string text = name.IsNull() ? std::string() : name.UTF8();
+  return OneLine(text.empty() ? fallback : text);
+}
+
+Feature FromControl(PPDXControl* control, CNTL_TYPE type, const std::string& key) {
+  Feature f;
+  f.key = key;
+  f.label = LabelOf(control->CFStringUserName(), key);
+  PPDXElement* parent = control->GetParent();
+  f.group = parent ? LabelOf(parent->CFStringUserName(), Bare(parent->Keyword())) : kOtherGroup;
+  if (f.group.empty()) f.group = kOtherGroup;
+  switch (type) {
+    case kPopupControl: {
+      auto* popup = static_cast<PPDXPopupControl*>(control);
+      f.kind = FeatureKind::kChoice;
+      for (_PopupItem* item = popup->FirstItem(); item; item = popup->NextItem()) {
+        if (!item->Keyword()) continue;
+        f.choices.push_back({item->Keyword(), LabelOf(item->userName, item->Keyword())});
+      }
+      break;
+    }
+    case kBooleanControl:
+      f.kind = FeatureKind::kToggle;
+      break;
+    case kRangeControl: {
+      auto* range = static_cast<PPDXRangeControl*>(control);
+      f.kind = FeatureKind::kInteger;
+      f.min = static_cast<double>(range->MinVal());
+      f.max = static_cast<double>(range->MaxVal());
+      break;
+    }
+    case kFloatRangeControl: {
+      auto* range = static_cast<PPDXFloatRangeControl*>(control);
+      f.kind = FeatureKind::kReal;
+      f.min = range->MinVal();
+      f.max = range->MaxVal();
+      break;
+    }
+    case kJobNoteControl: {
+      auto* note = static_cast<PPDXJobNote*>(control);
+      f.kind = FeatureKind::kNote;
+      f.maxLength = std::max(0L, note->MaxLength());
+      f.secret = note->IsPassword();
+      break;
+    }
+    default:
+      break;
+  }
+  return f;
+}
+
+bool ParseNumber(const std::string& text, bool integer, double& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double value = integer ? static_cast<double>(std::strtol(text.c_str(), &end, 10))
+                               : std::strtod(text.c_str(), &end);
+  if (errno != 0 || end == text.c_str() || *end != 0 || value != value) return false;
+  out = value;
+  return true;
+}
+
+size_t Utf8Length(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+FeatureSheet::FeatureSheet(const TextPairs& values, const TextPairs& readOnly,
+                           const TextPairs& veiled, const std::string& ppdPath)
+    : order_(values) {
+  std::error_code ec;
+  if (!ppdPath.empty() && std::filesystem::is_regular_file(ppdPath, ec)) {
+    ClearEndOfPPDLatch();
+    ppd_ = std::make_unique<QZVPPD>(ppdPath, kParseOrphansAndHidden);
+  }
+  QZVPPD* ppd = ppd_.get();
+  std::set<std::string> locked, hidden;
+  for (const auto& [key, value] : readOnly) locked.insert(Bare(key.c_str()));
+  for (const auto& [key, value] : veiled) hidden.insert(Bare(key.c_str()));
+
+  std::map<std::string, size_t> groupIndex;
+  std::set<std::string> seen;
+  PPDXControls* controls = ppd ? ppd->GetControls() : nullptr;
+  shown_.assign(order_.size(), -1);
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const std::string key = Bare(order_[i].first.c_str());
+    // A key listed twice shows once; the first pair is the one edited.
+    if (key.empty() || hidden.count(key) || !seen.insert(key).second) continue;
+    Feature f;
+    CNTL_TYPE type = kNoControl;
+    PPDXControl* control = controls ? controls->Find(("*" + key).c_str(), type, true) : nullptr;
+    if (control) {
+      f = FromControl(control, type, key);
+      // The document follows the session's values, so that its constraints
+      // judge against them.
+      control->SetCurrentControlWithCFString(CFString::FromUTF8(order_[i].second));
+    } else {
+      f.key = key;
+      f.label = OneLine(key);
+      f.group = ppd ? kOtherGroup : kAllGroup;
+    }
+    f.value = order_[i].second;
+    f.readOnly = locked.count(key) > 0;
+    auto [at, added] = groupIndex.try_emplace(f.group, groups_.size());
+    if (added) groups_.push_back({f.group, {}});
+    groups_[at->second].features.push_back(features_.size());
+    shown_[i] = static_cast<long>(features_.size());
+    features_.push_back(std::move(f));
+  }
+  // Features the PPD knows come first, in the PPD's group order of use.
+  std::stable_partition(groups_.begin(), groups_.end(),
+                        [](const FeatureGroup& g) { return g.label != kOtherGroup; });
+}
+
+FeatureSheet::~FeatureSheet() = default;
+
+bool FeatureSheet::Constrained(size_t index, const std::string& value, std::string* reason) const {
+  if (!ppd_ || index >= features_.size()) return false;
+  const Feature& f = features_[index];
+  if (f.kind != FeatureKind::kChoice && f.kind != FeatureKind::kToggle) return false;
+  const std::string key = "*" + f.key;
+  if (!ppd_->IsKVConstrained(key.c_str(), value.c_str())) return false;
+  if (!reason) return true;
+  *reason = "conflicts with the current choices";
+  UIConstraints* constraints = ppd_->GetUIConstraints();
+  const long k = constraints ? constraints->FindId(key.c_str()) : -1;
+  const long o = constraints ? constraints->FindId(value.c_str()) : -1;
+  if (k < 0 || o < 0) return true;
+  KVCache delta;
+  delta.Insert(k, o);
+  const KVCache conflicts = constraints->Engine()->Test(&delta).first;
+  CStringSoup* names = constraints->GetConstraintStrings();
+  for (size_t i = 0; i < conflicts.size(); ++i) {
+    const KVPair pair = conflicts.GetKV(static_cast<long>(i));
+    if (pair.first == k) continue;
+    const char* otherKey = names->Find(pair.first);
+    const char* otherOption = names->Find(pair.second);
+    if (!otherKey || !otherOption) continue;
+    const long other = Find(Bare(otherKey));
+    std::string label = other >= 0 ? features_[static_cast<size_t>(other)].label : Bare(otherKey);
+    std::string choice = otherOption;
+    if (other >= 0) {
+      for (const FeatureChoice& c : features_[static_cast<size_t>(other)].choices)
+        if (c.keyword == otherOption) choice = c.label;
+    }
+    *reason = "not with " + label + " " + choice;
+    break;
+  }
+  return true;
+}
+
+long FeatureSheet::Find(const std::string& key) const {
+  for (size_t i = 0; i < features_.size(); ++i)
+    if (features_[i].key == key) return static_cast<long>(i);
+  return -1;
+}
+
+bool FeatureSheet::Matches(const Feature& feature, const std::string& query) {
+  if (query.empty()) return true;
+  const std::string q = Lower(query);
+  return Lower(feature.label).find(q) != std::string::npos ||
+         Lower(feature.key).find(q) != std::string::npos;
+}
+
+bool FeatureSheet::Set(size_t index, const std::string& value, std::string* reason) {
+  std::string ignored;
+  std::string& why = reason ? *reason : ignored;
+  why.clear();
+  if (index >= features_.size()) return false;
+  Feature& f = features_[index];
+  if (f.readOnly) {
+    why = "locked";
+    return false;
+  }
+  switch (f.kind) {
+    case FeatureKind::kChoice:
+      if (std::none_of(f.choices.begin(), f.choices.end(),
+                       [&](const FeatureChoice& c) { return c.keyword == value; })) {
+        why = "no such choice";
+        return false;
+      }
+      if (value != f.value && Constrained(index, value, &why)) return false;
+      break;
+    case FeatureKind::kToggle:
+      if (value != "True" && value != "False") return false;
+      if (value != f.value && Constrained(index, value, &why)) return false;
+      break;
+    case FeatureKind::kInteger:
+    case FeatureKind::kReal: {
+      double number = 0;
+      if (!ParseNumber(value, f.kind == FeatureKind::kInteger, number) || number < f.min ||
+          number > f.max)
+        return false;
+      break;
+    }
+    case FeatureKind::kNote:
+      if (f.maxLength > 0 && Utf8Length(value) > static_cast<size_t>(f.maxLength)) return false;
+      break;
+    case FeatureKind::kText:
+      break;
+  }
+  f.value = value;
+  if (ppd_ && (f.kind == FeatureKind::kChoice || f.kind == FeatureKind::kToggle)) {
+    CNTL_TYPE type = kNoControl;
+    if (PPDXControl* control = ppd_->GetControls()->Find(("*" + f.key).c_str(), type, true))
+      control->SetCurrentControlWithCFString(CFString::FromUTF8(value));
+  }
+  return true;
+}
+
+TextPairs FeatureSheet::Values() const {
+  TextPairs out = order_;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (shown_[i] >= 0) out[i].second = features_[static_cast<size_t>(shown_[i])].value;
+  return out;
+}
+
+}  // namespace jp

@@ -1,0 +1,86 @@
+// What the full-properties dialog shows, free of any toolkit: every feature
+// of the session's key/value list with its label, group and kind as the
+// queue's PPD declares them (or plain text when the PPD is unknown), which
+// keys are locked or hidden, the search filter, and the values the dialog
+// answers with. The GTK dialog only binds widgets to it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QZVPPD;
+
+namespace jp {
+
+using TextPairs = std::vector<std::pair<std::string, std::string>>;
+
+enum class FeatureKind { kText, kChoice, kToggle, kInteger, kReal, kNote };
+
+struct FeatureChoice {
+  std::string keyword;
+  std::string label;
+};
+
+struct Feature {
+  std::string key;  // as the session names it (no "*")
+  std::string label;
+  std::string group;
+  FeatureKind kind = FeatureKind::kText;
+  std::vector<FeatureChoice> choices;  // kChoice
+  double min = 0;                      // kInteger, kReal
+  double max = 0;
+  long maxLength = 0;   // kNote, 0 for no limit
+  bool secret = false;  // a note typed blind
+  bool readOnly = false;
+  std::string value;
+};
+
+struct FeatureGroup {
+  std::string label;
+  std::vector<size_t> features;  // indexes into FeatureSheet::features
+};
+
+class FeatureSheet {
+ public:
+  // `ppdPath` may be empty or unreadable: every key is then a text field in
+  // one group. Keys the PPD does not declare go to a last group.
+  FeatureSheet(const TextPairs& values, const TextPairs& readOnly, const TextPairs& veiled,
+               const std::string& ppdPath);
+  ~FeatureSheet();
+  FeatureSheet(const FeatureSheet&) = delete;
+  FeatureSheet& operator=(const FeatureSheet&) = delete;
+
+  const std::vector<Feature>& Features() const { return features_; }
+  const std::vector<FeatureGroup>& Groups() const { return groups_; }
+  // Index of the feature with that key, or -1.
+  long Find(const std::string& key) const;
+
+  // Whether the feature shows for the search text (case-insensitive, on
+  // label or key; the empty text matches all).
+  static bool Matches(const Feature& feature, const std::string& query);
+
+  // Whether the PPD's constraints forbid that choice (or switch state) with
+  // the current values; `reason` then names the choice that forbids it.
+  bool Constrained(size_t index, const std::string& value, std::string* reason = nullptr) const;
+
+  // Sets a value: false (and nothing changed) for a locked or unknown
+  // feature, a choice the menu lacks or the constraints forbid, a number
+  // outside the limits or not a number, or a note longer than allowed.
+  // `reason` (when given) says why.
+  bool Set(size_t index, const std::string& value, std::string* reason = nullptr);
+
+  // Every pair of the session's list, the hidden ones unchanged, in the
+  // order the list came.
+  TextPairs Values() const;
+
+ private:
+  std::unique_ptr<QZVPPD> ppd_;  // the constraints follow the values
+  std::vector<Feature> features_;
+  std::vector<FeatureGroup> groups_;
+  TextPairs order_;          // the list as given, the veiled ones included
+  std::vector<long> shown_;  // per pair of order_: its feature, or -1
+};
+
+}  // namespace jp

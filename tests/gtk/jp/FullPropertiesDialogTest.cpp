@@ -1,0 +1,322 @@
+// The full properties as a person uses them: the panel on a local queue of
+// the sample PPD opens the component, the component its GTK dialog; the test
+// turns to a later page, changes a feature there and answers OK or Cancel,
+// then looks at the panel's model and the next ticket.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "PPDX/PPDObjects/Controls/PPDXControls.h"
+#include "PPDX/QZVPPD.h"
+#include "panel/PDEData.h"
+#include "panel/QZVWatermark.h"
+#include "platform/LocalQueues.h"
+#include "platform/PrintingSystem.h"
+#include "platform/SystemSettings.h"
+#include "serverlink/CFileHdlr.h"
+#include "serverlink/JPLibrary.h"
+#include "serverlink/JPSession.h"
+#include "serverlink/LocalQueueLink.h"
+#include "serverlink/SharedMemoryList.h"
+#include "serverlink/WaitClock.h"
+#include "shell/HeadlessHost.h"
+#include "shell/TavroFeaturesPDE.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+GtkWidget* FindNamed(GtkWidget* root, const std::string& name) {
+  if (!root) return nullptr;
+  if (name == gtk_widget_get_name(root)) return root;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = FindNamed(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// The dialog's window once it is shown.
+GtkWindow* OpenDialog() {
+  GListModel* windows = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+    g_object_unref(window);
+    if (gtk_widget_get_mapped(GTK_WIDGET(window)) && FindNamed(GTK_WIDGET(window), "ok"))
+      return window;
+  }
+  return nullptr;
+}
+
+// The window drawn into a PNG, when screenshots are asked for.
+void Screenshot(GtkWindow* window, const char* name) {
+  const char* dir = std::getenv("TAVRO_SCREENSHOT_DIR");
+  if (!dir || !*dir) return;
+  GtkWidget* widget = GTK_WIDGET(window);
+  const int w = gtk_widget_get_width(widget), h = gtk_widget_get_height(widget);
+  GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+  GtkSnapshot* snapshot = gtk_snapshot_new();
+  gdk_paintable_snapshot(paintable, snapshot, w, h);
+  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+  if (node) {
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+    gdk_texture_save_to_png(texture, (std::string(dir) + "/" + name).c_str());
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+  }
+  g_object_unref(paintable);
+}
+
+// Acts on the dialog once it is up (polled from the main loop the dialog
+// turns), then lets the dialog go on.
+struct Actor {
+  std::function<void(GtkWindow*)> act;
+  bool done = false;
+  int polls = 0;
+};
+
+gboolean Poll(gpointer data) {
+  auto* actor = static_cast<Actor*>(data);
+  GtkWindow* window = OpenDialog();
+  // Drawn at least once before anything is done.
+  if (!window || ++actor->polls < 5)
+    return actor->polls < 2000 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  actor->act(window);
+  actor->done = true;
+  return G_SOURCE_REMOVE;
+}
+
+class InstantClock : public WaitClock {
+ public:
+  void SleepMs(int milliseconds) override { now_ += milliseconds / 1000.0; }
+  double NowSeconds() override { return now_; }
+
+ private:
+  double now_ = 0;
+};
+
+struct PanelDeleter {
+  void operator()(TavroFeaturesPDE* panel) const {
+    if (panel) panel->Release();
+  }
+};
+
+class FullPropertiesDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.Ok());
+    CFileHdlr::SetEchoToStderr(false);
+    root_.emplace(dir_.Path() + "/root");
+    fs::create_directories(dir_.Path() + "/root/Library/Caches/QZV");
+    backend_.emplace(PMBackend::Local);
+    clock_.emplace(instant_);
+    InstallLocalQueueCommands();
+    LocalQueueResetJobs();
+    SetJPLibraryDirectory(TAVRO_JP_LIBRARY_DIR);
+    SetJPReadyTimeout(std::chrono::seconds(10));
+    GetSharedListState() = SharedListState();
+    ::unsetenv("TAVRO_JP_SCRIPT");
+
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string ppd = dir_.Path() + "/C750.source.ppd";
+    std::ofstream(ppd) << text.str();
+    LocalQueueSetup setup;
+    setup.deviceURI = "file://" + dir_.Path() + "/C750.out";
+    ASSERT_EQ(noErr, LocalQueueCreate("C750", ppd, setup));
+    PMPrinterRef printer;
+    ASSERT_EQ(noErr, PMPrinterCreateFromPrinterID("C750", &printer));
+    host_.emplace(printer);
+    panel_.reset(TavroFeaturesPDE::initWithCallback(&*host_));
+    ASSERT_TRUE(panel_);
+  }
+  void TearDown() override {
+    panel_.reset();
+    UnloadJPModule();
+    SetSharedMemoryList(nullptr);
+    SetJPLibraryDirectory("");
+    host_.reset();
+    LocalQueueResetJobs();
+    backend_.reset();
+    clock_.reset();
+    root_.reset();
+    CFileHdlr::SetEchoToStderr(true);
+  }
+
+  // Opens the full properties; `act` runs on the shown dialog.
+  void Run(std::function<void(GtkWindow*)> act) {
+    Actor actor{std::move(act)};
+    g_timeout_add(10, Poll, &actor);
+    panel_->launchFullProperties();
+    ASSERT_TRUE(actor.done) << "the dialog never showed";
+  }
+
+  std::string Value(const char* keyword) {
+    CNTL_TYPE type;
+    PPDXControl* control = panel_->getPPDPtr()->GetControls()->Find(keyword, type, true);
+    return control ? control->CopyCurrentControlValueString().UTF8() : "<none>";
+  }
+
+  // Goes through the pages as a click in the sidebar would, until the one
+  // holding the feature shows; its control.
+  static GtkWidget* ShowPageWith(GtkWindow* window, const char* key) {
+    const std::string name = std::string("feature:") + key;
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    if (!stack) return nullptr;
+    for (GtkWidget* page = gtk_widget_get_first_child(stack); page;
+         page = gtk_widget_get_next_sibling(page)) {
+      gtk_stack_set_visible_child(GTK_STACK(stack), page);
+      if (GtkWidget* control = FindNamed(page, name)) return control;
+    }
+    return nullptr;
+  }
+
+  static void Choose(GtkWindow* window, const char* key, guint index) {
+    GtkWidget* control = ShowPageWith(window, key);
+    ASSERT_NE(nullptr, control) << key;
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(control), index);
+  }
+
+  static void Press(GtkWindow* window, const char* button) {
+    GtkWidget* widget = FindNamed(GTK_WIDGET(window), button);
+    ASSERT_NE(nullptr, widget);
+    g_signal_emit_by_name(widget, "clicked");
+  }
+
+  TempDir dir_{"tavro-gtk-fullprops"};
+  std::optional<ScopedTavroRoot> root_;
+  std::optional<ScopedPrintingBackend> backend_;
+  InstantClock instant_;
+  std::optional<ScopedWaitClock> clock_;
+  std::optional<HeadlessHost> host_;
+  std::unique_ptr<TavroFeaturesPDE, PanelDeleter> panel_;
+};
+
+}  // namespace
+
+TEST_F(FullPropertiesDialogTest, OkKeepsAChangeMadeOnALaterPageAndTheTicketCarriesIt) {
+  ASSERT_EQ("Off", Value("*QZStaple"));
+  Run([](GtkWindow* window) {
+    // The first page is not the one that holds the staple.
+    EXPECT_EQ(nullptr, FindNamed(GTK_WIDGET(window), "feature:QZStaple"));
+    Screenshot(window, "fullprops-features.png");
+    Choose(window, "QZStaple", 2);
+    Press(window, "ok");
+  });
+  EXPECT_EQ("Dual", Value("*QZStaple"));
+  EXPECT_NE(std::string::npos, panel_->DescribeTicket().find("*QZStaple Dual"))
+      << panel_->DescribeTicket();
+}
+
+TEST_F(FullPropertiesDialogTest, AConstrainedChoiceIsRefusedAndTheReasonShown) {
+  Run([](GtkWindow* window) {
+    // Top Left staples need a finisher; the queue has none chosen.
+    Choose(window, "QZStaple", 1);
+    GtkWidget* staple = FindNamed(GTK_WIDGET(window), "feature:QZStaple");
+    EXPECT_EQ(0u, gtk_drop_down_get_selected(GTK_DROP_DOWN(staple)));
+    const std::string why = gtk_label_get_text(GTK_LABEL(FindNamed(GTK_WIDGET(window), "status")));
+    EXPECT_NE(std::string::npos, why.find("Finisher")) << why;
+    Press(window, "ok");
+  });
+  EXPECT_EQ("Off", Value("*QZStaple"));
+}
+
+TEST_F(FullPropertiesDialogTest, AWatermarkAddedInTheDialogPrints) {
+  Run([](GtkWindow* window) {
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    gtk_stack_set_visible_child_name(GTK_STACK(stack), "watermarks");
+    gtk_editable_set_text(GTK_EDITABLE(FindNamed(GTK_WIDGET(window), "watermark-text")),
+                          "TAVRO DRAFT");
+    Press(window, "watermark-add");
+    // Drawn with the new mark chosen, before the answer.
+    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    Screenshot(window, "fullprops-watermarks.png");
+    Press(window, "ok");
+  });
+  const ::WatermarkList& marks = *panel_->GetPDEDataPtr()->watermarks;
+  // The panel's own marks come first; the new one closes the list.
+  ASSERT_GT(marks.count, 1u);
+  const int added = static_cast<int>(marks.count) - 1;
+  EXPECT_STREQ("TAVRO DRAFT", marks.items[static_cast<size_t>(added)]->Text());
+  EXPECT_STRNE("TAVRO DRAFT", marks.items[0]->Text());
+  std::string why;
+  ASSERT_EQ(TavroPDEChoiceResult::kApplied, panel_->SelectWatermark(added, &why)) << why;
+  // The text goes into the page resource in hexadecimal.
+  EXPECT_NE(std::string::npos, panel_->DescribeTicket().find("544156524F204452414654"))
+      << panel_->DescribeTicket();
+}
+
+TEST_F(FullPropertiesDialogTest, ALocalPresetSavedComesBackNextSession) {
+  // First session: Two on the Left staples, saved as "Office", then Cancel.
+  Run([](GtkWindow* window) {
+    Choose(window, "QZStaple", 2);
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    gtk_stack_set_visible_child_name(GTK_STACK(stack), "presets");
+    gtk_editable_set_text(GTK_EDITABLE(FindNamed(GTK_WIDGET(window), "preset-name")), "Office");
+    Press(window, "preset-save");
+    const std::string said = gtk_label_get_text(GTK_LABEL(FindNamed(GTK_WIDGET(window), "status")));
+    EXPECT_EQ("Preset \"Office\" saved", said);
+    Press(window, "cancel");
+  });
+  ASSERT_EQ("Off", Value("*QZStaple"));
+  // Next session: the preset is listed; applied and accepted, it holds.
+  Run([](GtkWindow* window) {
+    GtkWidget* list = FindNamed(GTK_WIDGET(window), "preset-list");
+    GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0);
+    ASSERT_NE(nullptr, row);
+    EXPECT_STREQ("Office", gtk_label_get_text(GTK_LABEL(gtk_list_box_row_get_child(row))));
+    gtk_list_box_select_row(GTK_LIST_BOX(list), row);
+    Press(window, "preset-apply");
+    Press(window, "ok");
+  });
+  EXPECT_EQ("Dual", Value("*QZStaple"));
+}
+
+TEST_F(FullPropertiesDialogTest, CancelChangesNothing) {
+  const std::string before = panel_->DescribeTicket();
+  Run([](GtkWindow* window) {
+    Choose(window, "QZStaple", 2);
+    Press(window, "cancel");
+  });
+  EXPECT_EQ("Off", Value("*QZStaple"));
+  EXPECT_EQ(before, panel_->DescribeTicket());
+}
+
+TEST_F(FullPropertiesDialogTest, SearchHidesFeaturesThatDoNotMatch) {
+  Run([](GtkWindow* window) {
+    GtkWidget* search = FindNamed(GTK_WIDGET(window), "search");
+    gtk_editable_set_text(GTK_EDITABLE(search), "stap");
+    // The search field reports after a short delay; let it.
+    const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+    GtkWidget* duplex = ShowPageWith(window, "Duplex");
+    GtkWidget* staple = ShowPageWith(window, "QZStaple");
+    ASSERT_TRUE(duplex && staple);
+    auto rowOf = [](GtkWidget* w) {
+      while (w && !GTK_IS_LIST_BOX_ROW(w)) w = gtk_widget_get_parent(w);
+      return w;
+    };
+    while (gtk_widget_get_visible(rowOf(duplex)) && g_get_monotonic_time() < until)
+      g_main_context_iteration(nullptr, TRUE);
+    EXPECT_FALSE(gtk_widget_get_visible(rowOf(duplex)));
+    EXPECT_TRUE(gtk_widget_get_visible(rowOf(staple)));
+    Press(window, "cancel");
+  });
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!gtk_init_check()) {
+    std::fprintf(stderr, "no display: skipped\n");
+    return 77;
+  }
+  return RUN_ALL_TESTS();
+}

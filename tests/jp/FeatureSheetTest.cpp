@@ -1,0 +1,139 @@
+// The full-properties dialog's model over the sample PPD: kinds, groups and
+// labels from the PPD, locked and hidden keys, the search, the values it
+// refuses, and a list that comes back whole and in order.
+#include "FeatureSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using jp::FeatureKind;
+using jp::FeatureSheet;
+using jp::TextPairs;
+
+namespace {
+
+const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
+
+const TextPairs kValues = {
+    {"Duplex", "None"},        {"QZCollate", "True"},  {"QZCopiesPerSet", "1"},
+    {"QZScale", "1.0"},        {"Notes1", "0000"},     {"Resume", ""},
+    {"QZFinisher", "Booklet"}, {"QZSecret", "hidden"}, {"NotInPPD", "x\ny"}};
+
+const jp::Feature& At(const FeatureSheet& sheet, const char* key) {
+  const long at = sheet.Find(key);
+  EXPECT_GE(at, 0) << key;
+  return sheet.Features()[static_cast<size_t>(at < 0 ? 0 : at)];
+}
+
+}  // namespace
+
+TEST(FeatureSheet, TakesKindsLabelsAndGroupsFromThePPD) {
+  FeatureSheet sheet(kValues, {{"QZFinisher", ""}}, {{"QZSecret", ""}}, kSamplePPD);
+  struct Case {
+    const char* key;
+    FeatureKind kind;
+    const char* label;
+  } cases[] = {
+      {"Duplex", FeatureKind::kChoice, "Two-Sided"},
+      {"QZCollate", FeatureKind::kToggle, "Collate"},
+      {"QZCopiesPerSet", FeatureKind::kInteger, "Sheets per Set"},
+      {"QZScale", FeatureKind::kReal, "Scale"},
+      {"Notes1", FeatureKind::kNote, "Account Number"},
+      {"NotInPPD", FeatureKind::kText, "NotInPPD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.kind, At(sheet, c.key).kind) << c.key;
+    EXPECT_EQ(c.label, At(sheet, c.key).label) << c.key;
+  }
+  EXPECT_EQ(1.0, At(sheet, "QZCopiesPerSet").min);
+  EXPECT_EQ(50.0, At(sheet, "QZCopiesPerSet").max);
+  EXPECT_TRUE(At(sheet, "Resume").secret);
+  EXPECT_TRUE(At(sheet, "QZFinisher").readOnly);
+  EXPECT_EQ(-1, sheet.Find("QZSecret"));
+  EXPECT_EQ("Installed Options", At(sheet, "QZFinisher").group);
+  // Keys the PPD lacks close the list of groups.
+  ASSERT_FALSE(sheet.Groups().empty());
+  EXPECT_EQ("Other", sheet.Groups().back().label);
+  EXPECT_GT(sheet.Groups().size(), 2u);
+}
+
+TEST(FeatureSheet, WithoutAReadablePPDEveryKeyIsTextInOneGroup) {
+  for (const std::string& path : {std::string(), std::string("/nonexistent.ppd")}) {
+    FeatureSheet sheet(kValues, {}, {}, path);
+    ASSERT_EQ(1u, sheet.Groups().size()) << path;
+    EXPECT_EQ(kValues.size(), sheet.Features().size());
+    for (const jp::Feature& f : sheet.Features()) EXPECT_EQ(FeatureKind::kText, f.kind);
+  }
+}
+
+TEST(FeatureSheet, RefusesValuesTheFeatureCannotHold) {
+  FeatureSheet sheet(kValues, {{"QZFinisher", ""}}, {}, kSamplePPD);
+  struct Case {
+    const char* key;
+    std::string value;
+    bool ok;
+  } cases[] = {
+      {"Duplex", "DuplexTumble", true},
+      {"Duplex", "Sideways", false},
+      {"QZCollate", "False", true},
+      {"QZCollate", "maybe", false},
+      {"QZCopiesPerSet", "50", true},
+      {"QZCopiesPerSet", "51", false},
+      {"QZCopiesPerSet", "2x", false},
+      {"QZCopiesPerSet", "", false},
+      {"QZScale", "0.25", true},
+      {"QZScale", "nan", false},
+      {"QZScale", "4.5", false},
+      {"Notes1", std::string(16, '1'), true},
+      {"Notes1", std::string(17, '1'), false},
+      {"QZFinisher", "None", false},  // locked
+  };
+  for (const Case& c : cases) {
+    const long at = sheet.Find(c.key);
+    ASSERT_GE(at, 0);
+    const std::string before = sheet.Features()[static_cast<size_t>(at)].value;
+    EXPECT_EQ(c.ok, sheet.Set(static_cast<size_t>(at), c.value)) << c.key << "=" << c.value;
+    if (!c.ok) {
+      EXPECT_EQ(before, sheet.Features()[static_cast<size_t>(at)].value) << c.key;
+    }
+  }
+  EXPECT_FALSE(sheet.Set(sheet.Features().size(), "x"));
+}
+
+TEST(FeatureSheet, ValuesComeBackWholeInTheirOrderWithHiddenOnesUntouched) {
+  TextPairs values = kValues;
+  values.emplace_back("Duplex", "Second");  // listed twice: the first is edited
+  FeatureSheet sheet(values, {}, {{"*QZSecret", ""}}, kSamplePPD);
+  ASSERT_TRUE(sheet.Set(static_cast<size_t>(sheet.Find("Duplex")), "DuplexTumble"));
+  TextPairs expected = values;
+  expected[0].second = "DuplexTumble";
+  EXPECT_EQ(expected, sheet.Values());
+}
+
+TEST(FeatureSheet, SearchMatchesLabelOrKeywordIgnoringCase) {
+  FeatureSheet sheet(kValues, {}, {}, kSamplePPD);
+  const jp::Feature& duplex = At(sheet, "Duplex");
+  struct Case {
+    const char* query;
+    bool match;
+  } cases[] = {{"", true}, {"two-s", true}, {"DUPLEX", true}, {"staple", false}};
+  for (const Case& c : cases) EXPECT_EQ(c.match, FeatureSheet::Matches(duplex, c.query)) << c.query;
+}
+
+TEST(FeatureSheet, AConstrainedChoiceIsRefusedWithTheChoiceThatForbidsIt) {
+  FeatureSheet sheet({{"*Duplex", "None"}, {"*MediaType", "Transparency"}, {"*QZStaple", "Off"}},
+                     {}, {}, kSamplePPD);
+  const size_t duplex = static_cast<size_t>(sheet.Find("Duplex"));
+  const size_t media = static_cast<size_t>(sheet.Find("MediaType"));
+  std::string why;
+  EXPECT_TRUE(sheet.Constrained(duplex, "DuplexTumble", &why));
+  EXPECT_FALSE(sheet.Set(duplex, "DuplexTumble", &why));
+  EXPECT_EQ("None", sheet.Features()[duplex].value);
+  EXPECT_NE(std::string::npos, why.find("Media Type")) << why;
+  EXPECT_FALSE(sheet.Constrained(static_cast<size_t>(sheet.Find("QZStaple")), "Dual"));
+  // Lifting the conflict frees the choice: the constraints follow each change.
+  ASSERT_TRUE(sheet.Set(media, "Plain"));
+  EXPECT_TRUE(sheet.Set(duplex, "DuplexTumble", &why)) << why;
+  EXPECT_TRUE(sheet.Constrained(media, "Transparency"));
+}
