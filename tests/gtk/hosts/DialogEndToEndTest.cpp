@@ -97,27 +97,34 @@ class DialogEndToEndTest : public ::testing::Test {
 
   std::string Document() const { return cupsd_.Dir() + "/doc.ps"; }
 
-  // The device's output once the scheduler has finished a job there.
+  // The device's output once the scheduler has finished writing a job there:
+  // it ends with %%EOF and stays the same for a moment.
   std::string DeviceOutput() {
     const std::string device = cupsd_.DeviceFile("C750");
-    for (int i = 0; i < 200; ++i) {
+    std::string last;
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::string text = ReadAll(device);
-      if (text.find("%%EOF") != std::string::npos) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      size_t end = text.find_last_not_of("\r\n\x04");
+      bool ended = end != std::string::npos && end >= 4 && text.compare(end - 4, 5, "%%EOF") == 0;
+      if (ended && text == last) return text;
+      last = std::move(text);
     }
-    return ReadAll(device);
+    return last;
   }
 
   // Runs the program and the driver: printer, tab, Two-Sided, the account
   // number, Print. Both must end well.
   void PrintAsAPerson(const std::vector<std::string>& program, const std::string& appName,
-                      const char* screenshot, std::string* log) {
+                      const char* screenshot, std::string* log,
+                      std::vector<std::string> steps = {"Short Edge", "Account Number",
+                                                        "47110815"}) {
     const std::string programLog = cupsd_.Dir() + "/program.log";
     const std::string driverLog = cupsd_.Dir() + "/driver.log";
     pid_t pid = Spawn(program, programLog);
     setenv("TAVRO_DRIVE_APP", appName.c_str(), 1);
-    std::vector<std::string> drive = {"/usr/bin/python3", TAVRO_DRIVER,     "C750",
-                                      "Short Edge",       "Account Number", "47110815"};
+    std::vector<std::string> drive = {"/usr/bin/python3", TAVRO_DRIVER, "C750"};
+    drive.insert(drive.end(), steps.begin(), steps.end());
     if (screenshot && *screenshot) drive.push_back(screenshot);
     const int driven = Finish(Spawn(drive, driverLog), 90);
     const int exited = Finish(pid, 60);
@@ -166,6 +173,20 @@ TEST_F(DialogEndToEndTest, AnApplicationsDialogGetsTheTabThroughTheAttachCall) {
   ASSERT_NO_FATAL_FAILURE(
       PrintAsAPerson({TAVRO_ATTACH_EXAMPLE}, "tavro-attach-example", nullptr, &log));
   ExpectFeaturesInPlace(DeviceOutput());
+}
+
+// Without the panel library the tab says so and the application's page
+// still prints, plainly.
+TEST_F(DialogEndToEndTest, WithoutThePanelLibraryTheDialogStillPrints) {
+  if (access("/usr/lib/cups/filter/pdftops", X_OK) != 0) GTEST_SKIP() << "pdftops is missing";
+  setenv("TAVRO_PANEL_DIR", "/nonexistent", 1);
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(PrintAsAPerson(
+      {TAVRO_ATTACH_EXAMPLE}, "tavro-attach-example", nullptr, &log,
+      {"-", "The Tavro features cannot be shown: the panel library is missing.", "-"}));
+  const std::string job = DeviceOutput();
+  EXPECT_EQ(0u, job.rfind("%!", 0)) << job.substr(0, 200);
+  EXPECT_EQ(std::string::npos, job.find("DuplexTumble"));
 }
 
 }  // namespace

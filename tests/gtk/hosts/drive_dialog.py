@@ -1,7 +1,8 @@
 """Drives tavro-print-dialog over the accessibility bus as a person would:
 picks the printer, opens the Tavro Features tab, changes Two-Sided, types a
 job note and presses Print. Arguments: PRINTER TWO_SIDED_CHOICE NOTE_LABEL NOTE
-[SCREENSHOT]. Exits non-zero with the accessible tree when a step fails."""
+[SCREENSHOT]; with the choice "-" it only waits for the tab's text NOTE_LABEL
+and prints. Exits non-zero with the accessible tree when a step fails."""
 import os
 import subprocess
 import sys
@@ -106,6 +107,16 @@ printer = wait_for("the printer", lambda: find(app, "label", PRINTER))
 if printer is None:
     fail(app, "no printer %s in the dialog" % PRINTER)
 click(printer)
+
+if CHOICE == "-":
+    # Only the tab's text is looked at: the dialog must print without the panel.
+    text = wait_for("the tab's text", lambda: find(app, "label", NOTE_LABEL))
+    if text is None:
+        fail(app, "the tab does not say %r" % NOTE_LABEL)
+    label = find(app, "label", "Print")
+    label.parent.queryAction().doAction(0)
+    print("drive: printed without the panel")
+    sys.exit(0)
 
 tab = wait_for("the tab", lambda: find(app, "label", "Tavro Features"))
 if tab is None:
