@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
 #include "PPDX/QZVPPD.h"
@@ -279,6 +280,35 @@ TEST_F(FullPropertiesDialogTest, ALocalPresetSavedComesBackNextSession) {
     Press(window, "ok");
   });
   EXPECT_EQ("Dual", Value("*QZStaple"));
+}
+
+TEST_F(FullPropertiesDialogTest, EveryControlIsNamedAndClosingCancels) {
+  Run([](GtkWindow* window) {
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    int controls = 0;
+    for (GtkWidget* page = gtk_widget_get_first_child(stack); page;
+         page = gtk_widget_get_next_sibling(page)) {
+      gtk_stack_set_visible_child(GTK_STACK(stack), page);
+      std::vector<GtkWidget*> pending{page};
+      while (!pending.empty()) {
+        GtkWidget* w = pending.back();
+        pending.pop_back();
+        if (g_str_has_prefix(gtk_widget_get_name(w), "feature:")) {
+          ++controls;
+          EXPECT_TRUE(
+              gtk_test_accessible_has_property(GTK_ACCESSIBLE(w), GTK_ACCESSIBLE_PROPERTY_LABEL))
+              << gtk_widget_get_name(w);
+        }
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+          pending.push_back(c);
+      }
+    }
+    EXPECT_GT(controls, 20);
+    Choose(window, "QZStaple", 2);
+    // Closed as the title bar's button closes it.
+    gtk_widget_activate_action(GTK_WIDGET(window), "window.close", nullptr);
+  });
+  EXPECT_EQ("Off", Value("*QZStaple"));
 }
 
 TEST_F(FullPropertiesDialogTest, CancelChangesNothing) {
