@@ -1,5 +1,6 @@
 #include "GtkPanelView.h"
 
+#include "gtk/common/AlertWindowGtk.h"
 #include "foundation/PDEBundle.h"
 
 namespace {
@@ -20,12 +21,19 @@ GtkPanelView::~GtkPanelView() {
   if (!root_) return;
   // The host's window may keep the widgets: they must not call back here.
   for (GtkWidget* button : buttons_) g_signal_handlers_disconnect_by_data(button, this);
+  address_.reset();
   grid_.reset();
   g_object_unref(root_);
 }
 
 std::unique_ptr<PanelView> MakeGtkPanelView() {
   if (!gtk_is_initialized()) return nullptr;
+  // The panel's alerts show over its windows from the first view on.
+  static const bool alertsOnScreen = [] {
+    InstallGtkAlertAnswerer();
+    return true;
+  }();
+  (void)alertsOnScreen;
   return std::make_unique<GtkPanelView>();
 }
 
@@ -67,6 +75,10 @@ void GtkPanelView::Build() {
   gtk_grid_attach(GTK_GRID(header), nameLabel_, 1, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(header), addressCaption, 0, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(header), addressEntry_, 1, 1, 1, 1);
+  configureButton_ = gtk_button_new_with_mnemonic("Co_nfigure…");
+  Name(configureButton_, "Configure printer address");
+  gtk_widget_set_tooltip_text(configureButton_, "Find the printer on the network and confirm its address");
+  gtk_grid_attach(GTK_GRID(header), configureButton_, 2, 1, 1, 1);
   gtk_box_append(GTK_BOX(root_), header);
   gtk_box_append(GTK_BOX(root_), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
 
@@ -140,7 +152,17 @@ gboolean GtkPanelView::OnCustomizeClosed(GtkWindow*, gpointer self) {
   return TRUE;  // already destroyed
 }
 
+AddressController* GtkPanelView::Address() {
+  if (!address_ && data_) {
+    GtkWidget* tab = Widget();
+    address_ = std::make_unique<AddressDialogGtk>(tab, data_, this);
+    address_->BindConfigureButton(configureButton_);
+  }
+  return address_.get();
+}
+
 void GtkPanelView::CancelOpenDialogs() {
+  if (address_) address_->Cancel();
   if (!customizeWindow_) return;
   GtkWidget* window = customizeWindow_;
   customizeWindow_ = nullptr;
@@ -189,6 +211,8 @@ void GtkPanelView::BindPanelData(PDEData* data) {
   if (!data) {
     // The data goes: the widgets stay as they are, but act on nothing.
     CancelOpenDialogs();
+    // The dialog stores through the data: it goes with it.
+    address_.reset();
     if (grid_) grid_->Detach();
     controller_.reset();
     return;

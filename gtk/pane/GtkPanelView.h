@@ -12,6 +12,7 @@
 #include <string>
 
 #include "GtkPaneGrid.h"
+#include "gtk/address/AddressDialogGtk.h"
 #include "panel/QuickAccessPane.h"
 #include "shell/CustomizePaneController.h"
 #include "shell/PanelView.h"
@@ -33,7 +34,9 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   void MoveLowerControlsUp(int points, int buttonPoints) override;
   QuickAccessPane* Pane() override { return this; }
   void CancelOpenDialogs() override;
-  AddressController* Address() override { return nullptr; }
+  // The printer-address dialog, made over the bound panel data on the view
+  // model's first request (null before the data is bound).
+  AddressController* Address() override;
   void BindPanelData(PDEData* data) override;
   void SetButtonHandler(std::function<void(PanelButton)> handler) override;
   void* NativeWidget() override;
@@ -57,6 +60,8 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
     return allControls_ ? &*allControls_ : nullptr;
   }
   GtkWidget* Button(PanelButton button) const { return buttons_[static_cast<int>(button)]; }
+  GtkWidget* ConfigureButton() const { return configureButton_; }
+  AddressDialogGtk* AddressDialog() const { return address_.get(); }
   CustomizePaneController* Controller() { return controller_ ? &*controller_ : nullptr; }
   // The resources folder the icons are read from (the bundle's by default).
   void SetResourcesFolder(const std::string& folder) { resources_ = folder; }
@@ -71,6 +76,7 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   GtkWidget* root_ = nullptr;  // referenced while the view lives
   GtkWidget* nameLabel_ = nullptr;
   GtkWidget* addressEntry_ = nullptr;
+  GtkWidget* configureButton_ = nullptr;  // opens the address dialog
   GtkWidget* paneHolder_ = nullptr;
   GtkWidget* customizeSeparator_ = nullptr;
   GtkWidget* buttons_[3] = {};
@@ -88,6 +94,7 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   std::optional<CustomizePaneController> allControls_;
   std::unique_ptr<GtkPaneGrid> allGrid_;
   std::function<void(PanelButton)> handler_;
+  std::unique_ptr<AddressDialogGtk> address_;
 };
 
 // The GTK flavour's view, or null when GTK has no display (the panel then

@@ -468,7 +468,7 @@ bool UI_Panel::SetUpdatedSettings(const SDMKeyValueList* in) {
     std::string key = WideToUtf8(wideKey);
     if (key.empty()) continue;
     // Keys come back without their "*"; one that kept it is taken as is.
-    if (key[0] != '*') key.insert(0, "*");
+    if (key[0] != '*') key = "*" + key;
     // A key cut to fit could name another feature: it is no key of ours.
     if (key.size() >= kUpdatedKeySize) continue;
     std::string value = WideToUtf8(wideValue);

@@ -732,7 +732,8 @@ void TavroFeaturesPDE::PanelButtonPressed(PanelButton button) {
   if (!myUi_Panel) return;
   switch (button) {
     case PanelButton::kFullProperties:
-      myUi_Panel->LaunchJobProperties(kJPActionOpen);
+      // Two-way data, the address and the presets first, then the session.
+      launchFullProperties();
       break;
     case PanelButton::kDefaults:
       DefaultsButton();
