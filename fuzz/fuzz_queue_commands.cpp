@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "queue/QueueCommands.h"
 #include "queue/ticket/TicketOwner.h"
@@ -135,8 +136,14 @@ void RunOne(const fs::path& root, std::string_view record) {
   name.resize(name.size() - 4);
   size_t length = 0;
   SectionPayload back = ppdxReadData(ppd.c_str(), name.c_str(), &length);
+  // The accounting record is rebuilt from the users' entries: a dictionary.
+  if (name == "QZPopupJnData") {
+    const std::string_view text(reinterpret_cast<const char*>(back.bytes.data()), length);
+    if (text.rfind("<?xml", 0) != 0 || text.find("</dict>") == std::string_view::npos) std::abort();
+    return;
+  }
   // Narrow messages come back as sent; wide ones as 4 bytes a character.
-  const bool narrow = name == "QZLocalJPPresets" || name == "QZPopupJnData";
+  const bool narrow = name == "QZLocalJPPresets";
   if (narrow && (length != rest.size() ||
                  (length > 0 && std::memcmp(back.bytes.data(), rest.data(), length) != 0)))
     std::abort();
