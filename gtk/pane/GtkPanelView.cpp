@@ -1,5 +1,6 @@
 #include "GtkPanelView.h"
 
+#include "gtk/accounting/GtkAccountingWindow.h"
 #include "gtk/common/AlertWindowGtk.h"
 #include "foundation/PDEBundle.h"
 
@@ -21,16 +22,18 @@ GtkPanelView::~GtkPanelView() {
   if (!root_) return;
   // The host's window may keep the widgets: they must not call back here.
   for (GtkWidget* button : buttons_) g_signal_handlers_disconnect_by_data(button, this);
-  address_.reset();
+  addressDialog_.reset();
   grid_.reset();
   g_object_unref(root_);
 }
 
 std::unique_ptr<PanelView> MakeGtkPanelView() {
   if (!gtk_is_initialized()) return nullptr;
-  // The panel's alerts show over its windows from the first view on.
+  // The panel's alerts and the accounting window show over the print
+  // dialog from the first view on.
   static const bool alertsOnScreen = [] {
     InstallGtkAlertAnswerer();
+    InstallGtkAccountingPrompt([] { return CurrentAlertParent(); });
     return true;
   }();
   (void)alertsOnScreen;
@@ -153,16 +156,16 @@ gboolean GtkPanelView::OnCustomizeClosed(GtkWindow*, gpointer self) {
 }
 
 AddressController* GtkPanelView::Address() {
-  if (!address_ && data_) {
+  if (!addressDialog_ && data_) {
     GtkWidget* tab = Widget();
-    address_ = std::make_unique<AddressDialogGtk>(tab, data_, this);
-    address_->BindConfigureButton(configureButton_);
+    addressDialog_ = std::make_unique<AddressDialogGtk>(tab, data_, this);
+    addressDialog_->BindConfigureButton(configureButton_);
   }
-  return address_.get();
+  return addressDialog_.get();
 }
 
 void GtkPanelView::CancelOpenDialogs() {
-  if (address_) address_->Cancel();
+  if (addressDialog_) addressDialog_->Cancel();
   if (!customizeWindow_) return;
   GtkWidget* window = customizeWindow_;
   customizeWindow_ = nullptr;
@@ -212,7 +215,7 @@ void GtkPanelView::BindPanelData(PDEData* data) {
     // The data goes: the widgets stay as they are, but act on nothing.
     CancelOpenDialogs();
     // The dialog stores through the data: it goes with it.
-    address_.reset();
+    addressDialog_.reset();
     if (grid_) grid_->Detach();
     controller_.reset();
     return;

@@ -61,7 +61,7 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   }
   GtkWidget* Button(PanelButton button) const { return buttons_[static_cast<int>(button)]; }
   GtkWidget* ConfigureButton() const { return configureButton_; }
-  AddressDialogGtk* AddressDialog() const { return address_.get(); }
+  AddressDialogGtk* AddressDialog() const { return addressDialog_.get(); }
   CustomizePaneController* Controller() { return controller_ ? &*controller_ : nullptr; }
   // The resources folder the icons are read from (the bundle's by default).
   void SetResourcesFolder(const std::string& folder) { resources_ = folder; }
@@ -94,7 +94,7 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   std::optional<CustomizePaneController> allControls_;
   std::unique_ptr<GtkPaneGrid> allGrid_;
   std::function<void(PanelButton)> handler_;
-  std::unique_ptr<AddressDialogGtk> address_;
+  std::unique_ptr<AddressDialogGtk> addressDialog_;
 };
 
 // The GTK flavour's view, or null when GTK has no display (the panel then
