@@ -257,7 +257,8 @@ class PrivateCupsd {
     }
     savedEnv_.clear();
     cupsSetServer(nullptr);
-    if (!dir_.empty() && !keep_) {
+    // TAVRO_KEEP_CUPSD keeps the folder (logs, spool) for a look after a failure.
+    if (!dir_.empty() && !keep_ && !getenv("TAVRO_KEEP_CUPSD")) {
       std::error_code ec;
       std::filesystem::remove_all(dir_, ec);
     }

@@ -75,8 +75,15 @@ class DialogEndToEndTest : public ::testing::Test {
     if (access("/usr/lib/cups/filter/pstops", X_OK) != 0) GTEST_SKIP() << "pstops is missing";
     TAVRO_START_CUPSD(cupsd_);
     std::string queueFilter = cupsd_.InstallFilter("tavro-queue-filter", TAVRO_QUEUE_FILTER);
-    std::string ticketFilter = cupsd_.InstallFilter("tavro-ticket-filter", TAVRO_TICKET_FILTER);
-    ASSERT_FALSE(queueFilter.empty() || ticketFilter.empty()) << cupsd_.Error();
+    // Every job truncates a file: device, the command jobs the panel sends
+    // after a print too; so the ticket filter's output is also kept per job.
+    std::string realTicketFilter =
+        cupsd_.InstallFilter("tavro-ticket-filter-real", TAVRO_TICKET_FILTER);
+    std::string ticketFilter = cupsd_.InstallFilterScript(
+        "tavro-ticket-filter", "#!/bin/bash\nset -o pipefail\n" + realTicketFilter +
+                                   " \"$@\" | tee " + cupsd_.Dir() + "/device/printed.$1\n");
+    ASSERT_FALSE(queueFilter.empty() || realTicketFilter.empty() || ticketFilter.empty())
+        << cupsd_.Error();
     // TAVRO_DIALOG_PPD measures another PPD (the generated 400-control one).
     const char* other = std::getenv("TAVRO_DIALOG_PPD");
     std::string ppd = ReadAll(other && *other ? other : kSamplePPD);
@@ -100,17 +107,32 @@ class DialogEndToEndTest : public ::testing::Test {
   // The device's output once the scheduler has finished writing a job there:
   // it ends with %%EOF and stays the same for a moment.
   std::string DeviceOutput() {
-    const std::string device = cupsd_.DeviceFile("C750");
     std::string last;
     for (int i = 0; i < 100; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      std::string text = ReadAll(device);
+      std::string text = ReadAll(LastPrinted());
       size_t end = text.find_last_not_of("\r\n\x04");
       bool ended = end != std::string::npos && end >= 4 && text.compare(end - 4, 5, "%%EOF") == 0;
       if (ended && text == last) return text;
       last = std::move(text);
     }
     return last;
+  }
+
+  // The newest document job's output as the ticket filter wrote it.
+  std::string LastPrinted() const {
+    std::string newest;
+    long newestJob = -1;
+    for (const auto& entry : std::filesystem::directory_iterator(cupsd_.Dir() + "/device")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("printed.", 0) != 0) continue;
+      const long job = std::strtol(name.c_str() + 8, nullptr, 10);
+      if (job > newestJob) {
+        newestJob = job;
+        newest = entry.path().string();
+      }
+    }
+    return newest;
   }
 
   // Runs the program and the driver: printer, tab, Two-Sided, the account
