@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "queue/CacheFolder.h"
 #include "queue/PPDMessage.h"
+#include "queue/PopupRecord.h"
 #include "queue/WideText.h"
 #include "queue/ticket/TicketOption.h"
 #include "queue/ticket/TicketOwner.h"
@@ -33,6 +35,7 @@ struct CommandRule {
   const char* message = nullptr;   // PPD message name
   bool wide = false;               // the message holds 32-bit characters
   const char* copyFile = nullptr;  // a copy of the text kept in the cache folder
+  bool popupRecord = false;        // one entry per user; each writes only his own
 };
 
 constexpr size_t kKiB = 1024;
@@ -54,7 +57,8 @@ constexpr CommandRule kRules[] = {
      "QZV.UnisorPrinterV2.plist"},
     {"Command_WritePresetData", true, Kind::kMessage, kMaxMessage, "QZlocalPreset", true},
     {"Command_PRINTERLOCALPRESETS", false, Kind::kMessage, kMaxMessage, "QZLocalJPPresets", false},
-    {"command_PopupJnData", false, Kind::kMessage, kMaxMessage, "QZPopupJnData", false},
+    {"command_PopupJnData", false, Kind::kMessage, kMaxMessage, "QZPopupJnData", false, nullptr,
+     true},
     {"Command_UpdateCommands", false, Kind::kUpdate, 64 * kKiB},
     {"Command_DeleteUpdateFiles", false, Kind::kDelete, 64 * kKiB},
 };
@@ -139,7 +143,7 @@ class Runner {
       case Kind::kDestination:
         return Destination(body);
       case Kind::kMessage:
-        return Message(rule, body);
+        return rule.popupRecord ? PopupRecord(rule, body) : Message(rule, body);
       case Kind::kUpdate:
         return Update(body);
       case Kind::kDelete:
@@ -305,6 +309,43 @@ class Runner {
     out.message = std::string("message ") + rule.message + " stored (" +
                   std::to_string(out.ppdUpdates.size() - 1) + " pieces)";
     return out;
+  }
+
+  // The accounting record: the sender's entry of the dictionary he sends is
+  // kept in a file of his own (the queue, his name, the text); the message is
+  // rebuilt from every user's file of this queue. A text without his entry
+  // removes it.
+  QueueCommandOutcome PopupRecord(const CommandRule& rule, std::string_view body) {
+    constexpr size_t kEntryLimit = 8 * kKiB;
+    std::string error;
+    const CacheFolder* folder = Folder(&error);
+    if (!folder) return Refuse(error);
+    const std::string prefix = "PopupJnData_" + FileNamePart(ctx_.queueName) + "_";
+    const std::string mine = prefix + FileNamePart(ctx_.user) + ".txt";
+    std::optional<std::string> entry = PopupRecordEntry(body, ctx_.user);
+    if (entry && entry->size() > kEntryLimit)
+      return Refuse("the entry of " + ctx_.user + " is over " + std::to_string(kEntryLimit) +
+                    " bytes");
+    if (entry) {
+      if (!folder->WriteWhole(mine, ctx_.queueName + "\n" + ctx_.user + "\n" + *entry, 0600, false,
+                              &error))
+        return Refuse(error);
+    } else if (folder->Exists(mine) && !folder->Remove(mine, &error)) {
+      return Refuse(error);
+    }
+    std::map<std::string, std::string> entries;
+    for (const std::string& name : folder->List()) {
+      if (name.rfind(prefix, 0) != 0) continue;
+      std::optional<std::string> text = folder->ReadSmall(name, kEntryLimit + 1024);
+      if (!text) continue;
+      const size_t queueEnd = text->find('\n');
+      const size_t userEnd =
+          queueEnd == std::string::npos ? queueEnd : text->find('\n', queueEnd + 1);
+      // Another queue whose name shares the prefix keeps its own entries.
+      if (userEnd == std::string::npos || text->compare(0, queueEnd, ctx_.queueName) != 0) continue;
+      entries[text->substr(queueEnd + 1, userEnd - queueEnd - 1)] = text->substr(userEnd + 1);
+    }
+    return Message(rule, PopupRecordText(entries));
   }
 
   QueueCommandOutcome Update(std::string_view body) {

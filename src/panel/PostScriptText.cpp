@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "foundation/Utf8.h"
+
 std::string ReplaceBOMMarker(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -39,28 +41,7 @@ char* replaceWithBackslashIfNeeded(const char* what, char* text) {
 }
 
 std::string WideToUTF8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (wchar_t w : text) {
-    uint32_t c = static_cast<uint32_t>(w);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return utf8::Encode(text);
 }
 
 bool FormatWideFeatureLine(const wchar_t* format, std::wstring_view key, std::wstring_view value,

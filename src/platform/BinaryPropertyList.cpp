@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/Utf8.h"
+
 namespace {
 
 constexpr std::string_view kMagic = "bplist00";
@@ -234,21 +236,7 @@ class Reader {
         ++i;
       }
       if (u == 0) return std::nullopt;
-      if (u < 0x80) {
-        out += static_cast<char>(u);
-      } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-      } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-      }
+      utf8::AppendUtf8(out, u);
     }
     return out;
   }

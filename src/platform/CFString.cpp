@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/Utf8.h"
+
 namespace {
 
 bool HostIsLittleEndian() {
@@ -29,45 +31,10 @@ void AppendUTF16(std::u16string& out, char32_t c) {
 // replacement was needed.
 bool DecodeUTF8(std::string_view text, std::u16string& out) {
   bool clean = true;
-  size_t i = 0;
-  const size_t n = text.size();
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  while (i < n) {
-    unsigned char b = byte(i);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int extra = (b >= 0xC2 && b <= 0xDF)   ? 1
-                : (b >= 0xE0 && b <= 0xEF) ? 2
-                : (b >= 0xF0 && b <= 0xF4) ? 3
-                                           : 0;
-    char32_t c = extra == 3 ? (b & 0x07) : extra == 2 ? (b & 0x0F) : (b & 0x1F);
-    bool ok = extra > 0;
-    if (ok) {
-      for (int k = 1; k <= extra; ++k) {
-        if (i + k >= n || (byte(i + k) & 0xC0) != 0x80) {
-          ok = false;
-          break;
-        }
-        c = (c << 6) | (byte(i + k) & 0x3F);
-      }
-    }
-    if (ok) {
-      // Overlong forms, surrogates and values past U+10FFFF are invalid.
-      if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-          (c >= 0xD800 && c <= 0xDFFF))
-        ok = false;
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      clean = false;
-      ++i;
-      continue;
-    }
-    AppendUTF16(out, c);
-    i += extra + 1;
+  for (size_t i = 0; i < text.size();) {
+    bool ok;
+    AppendUTF16(out, utf8::DecodeUtf8At(text, &i, &ok));
+    clean = clean && ok;
   }
   return clean;
 }
@@ -91,26 +58,8 @@ std::u32string ToUTF32(const std::u16string& units) {
 }
 
 std::string EncodeUTF8(const std::u16string& units) {
-  std::string out;
-  out.reserve(units.size());
-  for (char32_t c : ToUTF32(units)) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
+  const std::u32string scalars = ToUTF32(units);
+  return utf8::Encode(std::u32string_view(scalars));
 }
 
 bool IsUTF16(TextEncoding e) {

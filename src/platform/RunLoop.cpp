@@ -1,14 +1,19 @@
 #include "platform/RunLoop.h"
 
-#include <thread>
 #include <vector>
+
+#include "platform/Wait.h"
 
 RunLoopClock::TimePoint RunLoopClock::Now() {
   return std::chrono::steady_clock::now();
 }
 
 void RunLoopClock::SleepUntil(TimePoint when) {
-  std::this_thread::sleep_until(when);
+  // Through the wait seam, so that a host's main loop keeps turning.
+  for (TimePoint now = Now(); now < when; now = Now()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+    if (!WaitMs(static_cast<int>(left))) return;
+  }
 }
 
 namespace {

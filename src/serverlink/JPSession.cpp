@@ -11,6 +11,7 @@
 #include "serverlink/LocaleCode.h"
 #include "serverlink/SDMConverters.h"
 #include "serverlink/SharedMemoryList.h"
+#include "serverlink/WaitClock.h"
 #include "serverlink/WideText.h"
 
 namespace {
@@ -165,9 +166,10 @@ void OpenUI(const char* mode) {
                  host.windowTitle ? host.windowTitle() : "Printing Preferences");
 
   // A component that never becomes ready must not hold the dialog forever.
-  auto deadline = std::chrono::steady_clock::now() + gReadyTimeout;
+  WaitClock& clock = CurrentWaitClock();
+  const double deadline = clock.NowSeconds() + std::chrono::duration<double>(gReadyTimeout).count();
   while (!c.isServerReady(handle)) {
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (clock.NowSeconds() >= deadline) {
       std::fprintf(stderr, "OpenUI: the job properties component never became ready\n");
       c.endSession(handle);
       st.handle = nullptr;
@@ -175,7 +177,7 @@ void OpenUI(const char* mode) {
       st.insideDialog = false;
       return;
     }
-    std::this_thread::sleep_for(kReadyPoll);
+    clock.SleepMs(static_cast<int>(kReadyPoll.count()));
   }
 
   std::string dmt = host.dmtXml ? host.dmtXml() : std::string();
@@ -238,7 +240,7 @@ int canBiDiDataFileBeAccessed(const std::string& openMarkerPath) {
   for (int attempt = 0; attempt < 101; ++attempt) {
     std::error_code ec;
     if (!std::filesystem::exists(openMarkerPath, ec)) return 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CurrentWaitClock().SleepMs(50);
   }
   return 0;
 }

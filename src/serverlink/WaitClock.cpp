@@ -1,7 +1,8 @@
 #include "serverlink/WaitClock.h"
 
 #include <chrono>
-#include <thread>
+
+#include "platform/Wait.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ WaitClock* gClock = &gRealClock;
 }  // namespace
 
 void WaitClock::SleepMs(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  WaitMs(milliseconds);
 }
 
 double WaitClock::NowSeconds() {

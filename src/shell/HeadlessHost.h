@@ -4,6 +4,8 @@
 // benchmarks that drive a panel, use it as it is.
 #pragma once
 
+#include <functional>
+
 #include "platform/PMPageFormat.h"
 #include "platform/PMPrintSession.h"
 #include "platform/PMPrintSettings.h"
@@ -20,6 +22,12 @@ class HeadlessHost : public TavroPDEHostCallback {
   PMPageFormat* PageFormat() override { return &pageFormat_; }
 
   const PMPrinterRef& PrinterRef() const { return printer_; }
+
+  // Who answers the accounting notes; without one the host cannot ask.
+  std::function<TavroPDEAccountingAnswer(TavroPDEAccountingRequest&)> accounting;
+  TavroPDEAccountingAnswer AskAccounting(TavroPDEAccountingRequest& request) override {
+    return accounting ? accounting(request) : TavroPDEAccountingAnswer::kUnavailable;
+  }
 
  private:
   PMPrinterRef printer_;

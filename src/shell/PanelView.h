@@ -4,9 +4,12 @@
 // uses HeadlessPanelView, which only keeps what would be shown.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class AddressController;
+class PDEData;
 class QuickAccessPane;
 
 enum class PanelButton {
@@ -36,7 +39,22 @@ class PanelView {
   virtual AddressController* Address() = 0;
   // The two dialogs the panel may have open while the host hides it.
   virtual void CancelOpenDialogs() {}
+  // The panel's data the pane draws and writes; set before anything is drawn
+  // and valid until the view is destroyed.
+  virtual void BindPanelData(PDEData* data) {}
+  // What the three buttons run; set by the panel once its data exists.
+  virtual void SetButtonHandler(std::function<void(PanelButton)> handler) {}
+  // The toolkit's widget of the whole tab, made on the first call and owned
+  // by the view (null for a view without a screen).
+  virtual void* NativeWidget() { return nullptr; }
 };
+
+// How the panel makes its view when the host passes none. A library flavour
+// with a screen installs its factory when it loads; a factory answering null
+// (no display) or none at all gives the view without a screen.
+using PanelViewFactory = std::unique_ptr<PanelView> (*)();
+void SetPanelViewFactory(PanelViewFactory factory);
+std::unique_ptr<PanelView> MakePanelView();
 
 class HeadlessPanelView : public PanelView {
  public:

@@ -4,17 +4,6 @@
 #include "PPDX/PopupJnPrefs.h"
 #include "foundation/EncodingSwitches.h"
 
-namespace {
-AccountingPrompt& Prompt() {
-  static AccountingPrompt prompt;
-  return prompt;
-}
-AccountingPrefsWriter& PrefsWriter() {
-  static AccountingPrefsWriter writer;
-  return writer;
-}
-}  // namespace
-
 bool PopupJobNoteState::FoundOne() const {
   return gPopupJobNotesFoundOne;
 }
@@ -37,30 +26,11 @@ void ResetPopupJobNoteState() {
   gPopupJobNotesSavedShowLast = '0';
   gPopupJobNotesLangIsJapanese = false;
   state.initialized = false;
+  state.shouldPrint = true;
   gPopupJobNotesFoundOne = false;
 }
 
 bool PopupJobNotesAbsent() {
   const PopupJobNoteState& state = PopupJobNotes();
   return state.initialized && !state.FoundOne();
-}
-
-AccountingPrompt SetAccountingPrompt(AccountingPrompt prompt) {
-  AccountingPrompt previous = std::move(Prompt());
-  Prompt() = std::move(prompt);
-  return previous;
-}
-
-bool handlePopupJobnoteUI() {
-  return Prompt() ? Prompt()() : true;
-}
-
-AccountingPrefsWriter SetAccountingPrefsWriter(AccountingPrefsWriter writer) {
-  AccountingPrefsWriter previous = std::move(PrefsWriter());
-  PrefsWriter() = std::move(writer);
-  return previous;
-}
-
-void writePrefsFile() {
-  if (PrefsWriter()) PrefsWriter()();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
 #include "PPDX/PPDObjects/Controls/PPDXPopupControl.h"
@@ -26,11 +27,13 @@
 #include "platform/PMPrintSettings.h"
 #include "platform/PMPrinter.h"
 #include "platform/SystemSettings.h"
+#include "platform/Wait.h"
 #include "serverlink/DestinationPPD.h"
 #include "serverlink/LocaleCode.h"
 #include "serverlink/PrinterAddress.h"
 #include "serverlink/WideText.h"
 #include "shell/PlistParser.h"
+#include "shell/AccountingPopup.h"
 #include "shell/PopupJobNoteState.h"
 
 namespace {
@@ -111,6 +114,20 @@ bool getQueuePPDName(const char* path) {
 const char* CurrentQueueName() {
   return gQueueName;
 }
+namespace {
+PanelViewFactory gPanelViewFactory = nullptr;
+}  // namespace
+
+void SetPanelViewFactory(PanelViewFactory factory) {
+  gPanelViewFactory = factory;
+}
+
+std::unique_ptr<PanelView> MakePanelView() {
+  std::unique_ptr<PanelView> view = gPanelViewFactory ? gPanelViewFactory() : nullptr;
+  if (!view) view = std::make_unique<HeadlessPanelView>();
+  return view;
+}
+
 void SetHelpViewer(HelpViewer viewer) {
   gHelpViewer = viewer;
 }
@@ -140,9 +157,42 @@ TavroFeaturesPDE::TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932(TavroPDEHostC
                                                                    std::unique_ptr<PanelView> view)
     : pdePluginCallbackObject(callback), outputBinsView(std::move(view)) {}
 
+namespace {
+
+// The panels alive per host: the host's waits stay installed while any of
+// its panels lives (the saved panel and the current one may share a host).
+std::map<TavroPDEHostCallback*, int>& PanelsOfHost() {
+  static std::map<TavroPDEHostCallback*, int> panels;
+  return panels;
+}
+
+bool WaitThroughHost(int milliseconds, void* host) {
+  return static_cast<TavroPDEHostCallback*>(host)->Wait(milliseconds);
+}
+
+void AttachHostWaits(TavroPDEHostCallback* host) {
+  ++PanelsOfHost()[host];
+  SetWaitHook({&WaitThroughHost, host});
+}
+
+void DetachHostWaits(TavroPDEHostCallback* host) {
+  auto& panels = PanelsOfHost();
+  auto it = panels.find(host);
+  if (it == panels.end() || --it->second > 0) return;
+  panels.erase(it);
+  // Another host's panel still alive keeps waiting through its host.
+  SetWaitHook(panels.empty() ? WaitHookSlot{}
+                             : WaitHookSlot{&WaitThroughHost, panels.begin()->first});
+}
+
+}  // namespace
+
 TavroFeaturesPDE* TavroFeaturesPDE::initWithCallback(TavroPDEHostCallback* callback,
                                                      std::unique_ptr<PanelView> view) {
   if (!callback) return nullptr;
+  // The panel's waits run through its host from the start: the PPD's parse
+  // and the two-way data already wait.
+  AttachHostWaits(callback);
   auto* panel = new TavroFeaturesPDE(callback, std::move(view));
   if (!panel->Create()) {
     // Not yet the current panel: nothing process-wide points to it, and the
@@ -170,6 +220,7 @@ bool TavroFeaturesPDE::Create() {
   SetDestinationPPDPath(ppdPath);
 
   ResetPopupJobNoteState();
+  InstallAccountingPrefsSource();
 
   if (PMPrinterCopyDeviceURI(printer, &printerURI) != noErr) printerURI.clear();
   isBonjourPrinter_ = StartsWith(printerURI, "dnssd") || StartsWith(printerURI, "mdns");
@@ -231,7 +282,9 @@ bool TavroFeaturesPDE::Create() {
   gCurrentPanel = this;
   gLivePanels.push_back(this);
 
-  if (!outputBinsView) outputBinsView = std::make_unique<HeadlessPanelView>();
+  if (!outputBinsView) outputBinsView = MakePanelView();
+  outputBinsView->BindPanelData(myPDEData.get());
+  outputBinsView->SetButtonHandler([this](PanelButton button) { PanelButtonPressed(button); });
   myUi_Panel = std::make_unique<UI_Panel>(myPDEData.get(), outputBinsView->Pane(),
                                           outputBinsView->Address());
 
@@ -251,7 +304,10 @@ bool TavroFeaturesPDE::Create() {
   return true;
 }
 
-TavroFeaturesPDE::~TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932() = default;
+TavroFeaturesPDE::~TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932() {
+  // A panel that failed to be made is deleted without dealloc.
+  DetachHostWaits(pdePluginCallbackObject);
+}
 
 void TavroFeaturesPDE::RefreshFromCallback(TavroPDEHostCallback* callback) {
   if (!callback) return;
@@ -269,7 +325,7 @@ void TavroFeaturesPDE::RefreshFromCallback(TavroPDEHostCallback* callback) {
 // ------------------------------------------------------------ the host's calls
 
 PanelView* TavroFeaturesPDE::panelView() {
-  if (!outputBinsView) outputBinsView = std::make_unique<HeadlessPanelView>();
+  if (!outputBinsView) outputBinsView = MakePanelView();
   return outputBinsView.get();
 }
 
@@ -438,7 +494,11 @@ void TavroFeaturesPDE::Sync(TavroPDEHostCallback* callback) {
 
 bool TavroFeaturesPDE::shouldPrint() {
   updatePageSizeAndInputSlot();
-  if (!PopupJobNotesAbsent() && !handlePopupJobnoteUI()) return false;
+  if (!PopupJobNotesAbsent() &&
+      !handlePopupJobnoteUI(
+          myppd.get(), [this] { Sync(pdePluginCallbackObject); },
+          HostAccountingPrompt(pdePluginCallbackObject)))
+    return false;
   RefreshFromCallback(pdePluginCallbackObject);
   std::unique_ptr<QZVJobTicket> ticket = MakeTicket();
   const std::string xml = ticket->Save();
@@ -471,10 +531,17 @@ void TavroFeaturesPDE::dealloc() {
   // so that neither ever names a panel that no longer exists.
   gIgnoreNextRelease = false;
   customPapername_.clear();
-  if (outputBinsView) outputBinsView->CancelOpenDialogs();
+  if (outputBinsView) {
+    outputBinsView->CancelOpenDialogs();
+    // The widgets may outlive the view in the host's window: nothing they
+    // do may reach the data that goes now.
+    outputBinsView->SetButtonHandler(nullptr);
+    outputBinsView->BindPanelData(nullptr);
+  }
   myUi_Panel.reset();
   myppd.reset();
   myPDEData.reset();
+  DetachHostWaits(pdePluginCallbackObject);
   pdePluginCallbackObject = nullptr;
   thePDEName.clear();
   outputBinsView.reset();
@@ -609,8 +676,24 @@ void TavroFeaturesPDE::DefaultsButton() {
   if (!popup.initialized || popup.FoundOne()) popup.defaultsPressed = true;
   myUi_Panel->ResetControlsToDefault();
   if (!PopupJobNotesAbsent()) {
-    writePrefsFile();
+    writePrefsFile(myppd.get());
     popup.defaultsPressed = false;
+  }
+}
+
+void TavroFeaturesPDE::PanelButtonPressed(PanelButton button) {
+  if (!myUi_Panel) return;
+  switch (button) {
+    case PanelButton::kFullProperties:
+      myUi_Panel->LaunchJobProperties(kJPActionOpen);
+      break;
+    case PanelButton::kDefaults:
+      DefaultsButton();
+      myUi_Panel->DrawUserPane();
+      break;
+    case PanelButton::kCustomizeQuickAccess:
+      // The shortcut selection dialog is the view's own.
+      break;
   }
 }
 

@@ -100,6 +100,10 @@ class TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932 : public TavroPDEPanel {
                                      std::string* message) override;
   TavroPDEChoiceResult SelectWatermark(int index, std::string* message) override;
   std::string DescribeTicket() override;
+  void* NativeView() override { return panelView()->NativeWidget(); }
+
+  // A button of the panel's view pressed.
+  void PanelButtonPressed(PanelButton button);
 
  private:
   TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932(TavroPDEHostCallback* callback,

@@ -5,7 +5,9 @@
 // classes with virtual functions; nothing but the entry point is exported.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 class PMPageFormat;
@@ -18,6 +20,28 @@ class PMPrintSettings;
 // The exported symbol, for dlsym.
 #define TAVRO_PDE_ENTRY_SYMBOL "TavroPDEPanelsForType"
 
+// The accounting notes a controller requires before a job goes out, as the
+// panel asks a host to get them when it has no window of its own.
+struct TavroPDEAccountingField {
+  std::string keyword;  // the note's PPD keyword, without the leading '*'
+  std::string label;
+  std::string value;    // UTF-8; the last value when there is one, the answer on return
+  bool secret = false;  // a password: never shown or echoed
+  long maxLength = 0;   // characters
+};
+struct TavroPDEAccountingRequest {
+  std::string title;
+  std::vector<TavroPDEAccountingField> fields;
+  // Set when the previous answer was refused: the field (0-based) and why.
+  int refusedField = -1;
+  std::string refusal;
+};
+enum class TavroPDEAccountingAnswer {
+  kOk,           // the fields hold the values
+  kCancel,       // the person cancelled: nothing is printed
+  kUnavailable,  // the host cannot ask anybody: nothing is printed
+};
+
 // What the panel asks the host for. The objects stay the host's; the panel
 // asks again at every step that prints, so the host may replace them.
 class TavroPDEHostCallback {
@@ -27,6 +51,21 @@ class TavroPDEHostCallback {
   virtual PMPrintSession* PrintSession() = 0;
   virtual PMPrintSettings* PrintSettings() = 0;
   virtual PMPageFormat* PageFormat() = 0;
+  // Every wait of the panel while it works for this host (command jobs,
+  // files, the job properties component): a host with a main loop keeps it
+  // turning for about `milliseconds` instead of sleeping, and may show
+  // progress. False when the person cancelled: the panel then stops waiting
+  // and takes the wait as run out.
+  virtual bool Wait(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return true;
+  }
+  // The accounting notes (see TavroPDEAccountingRequest). Asked again with
+  // the refusal filled in while an answer breaks a note's rules.
+  virtual TavroPDEAccountingAnswer AskAccounting(TavroPDEAccountingRequest& request) {
+    (void)request;
+    return TavroPDEAccountingAnswer::kUnavailable;
+  }
 };
 
 // A feature as a headless host lists it.
@@ -77,6 +116,12 @@ class TavroPDEPanel {
   // The ticket this panel would hand over now, as readable text (one line
   // per fragment: site, length, escaped bytes), without sending anything.
   virtual std::string DescribeTicket() = 0;
+
+  // For hosts with a screen: the toolkit widget of the panel's tab (a
+  // GtkWidget* from the GTK flavour of the library), made on the first call.
+  // The panel keeps a reference and drops it at Release; the host packs it
+  // into its own container. Null from a library without a screen.
+  virtual void* NativeView() { return nullptr; }
 
  protected:
   virtual ~TavroPDEPanel() = default;

@@ -93,14 +93,14 @@ class PrintEndToEndTest : public ::testing::Test {
   std::string Document() const { return cupsd_.Dir() + "/doc.ps"; }
 
   // Prints with tavro-print and waits until the document job has ended.
-  void Print(const std::string& panelDir, const std::vector<std::string>& choices,
-             Printed* printed) {
+  void Print(const std::string& panelDir, const std::vector<std::string>& choices, Printed* printed,
+             const std::string& document = "") {
     std::vector<std::string> args = {"-P", "C750"};
     for (const std::string& c : choices) {
       args.push_back("-o");
       args.push_back(c);
     }
-    args.push_back(Document());
+    args.push_back(document.empty() ? Document() : document);
     PrintRun run = RunTavroPrint(args,
                                  {{"TAVRO_PRINTING_SYSTEM", "cups"},
                                   {"TAVRO_ROOT", cupsd_.Root()},
@@ -190,6 +190,31 @@ TEST_F(PrintEndToEndTest, StandInPanelTicketReachesTheDevice) {
   ASSERT_EQ(1u, p.plan.suppressed.count("*Duplex"));
   ExpectTicketInPlace(p);
   EXPECT_NE(std::string::npos, p.job.find("%%BeginFeature: *MediaType Heavy")) << p.job;
+  ExpectGhostscriptRenders(p.job, cupsd_.Dir());
+}
+
+// A PDF goes to the scheduler as it is; the queue's chain makes it
+// PostScript (pdftops) before the ticket filter places the ticket.
+TEST_F(PrintEndToEndTest, APDFGoesThroughTheQueuesChainWithTheTicket) {
+  if (access("/usr/lib/cups/filter/pdftops", X_OK) != 0) {
+    GTEST_SKIP() << "pdftops is missing (cups-filters)";
+  }
+  const std::string pdf = cupsd_.Dir() + "/doc.pdf";
+  const std::string make = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + pdf +
+                           " " + Document() + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no Ghostscript to make a PDF";
+  Printed p;
+  ASSERT_NO_FATAL_FAILURE(Print(TAVRO_FAKE_PANEL_DIR, {"Duplex=DuplexNoTumble"}, &p, pdf));
+  EXPECT_EQ(0u, p.job.rfind("%!", 0)) << p.job.substr(0, 200);
+  const size_t endComments = p.job.find("%%EndComments");
+  ASSERT_NE(std::string::npos, endComments);
+  ASSERT_FALSE(p.plan.header.empty());
+  for (const std::string& fragment : p.plan.header) {
+    EXPECT_LT(p.job.find(Trimmed(fragment)), endComments) << fragment;
+  }
+  for (const std::string& fragment : p.plan.setup) {
+    EXPECT_NE(std::string::npos, p.job.find(Trimmed(fragment))) << fragment;
+  }
   ExpectGhostscriptRenders(p.job, cupsd_.Dir());
 }
 

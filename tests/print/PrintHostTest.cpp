@@ -42,6 +42,7 @@ class PrintHostTest : public ::testing::Test {
         {"TAVRO_PANEL_DIR", TAVRO_FAKE_PANEL_DIR},
         {"TAVRO_FAKE_PANEL_TRACE", Trace()},
         {"TAVRO_PRINTING_SYSTEM", ""},
+        {"TAVRO_GS", ""},
         {"TAVRO_FAKE_PANEL_CANCEL", ""},
         {"TAVRO_FAKE_PANEL_NO_COMMANDS", ""}};
     all.insert(all.end(), env.begin(), env.end());
@@ -106,6 +107,26 @@ TEST_F(PrintHostTest, ShowAndTicketLookWithoutPrinting) {
   ExpectNothingSent("--show");
 }
 
+// A PDF goes through Ghostscript for a local queue; the job that reaches the
+// device is PostScript with the ticket in its header like any other.
+TEST_F(PrintHostTest, APDFIsPrintedAsPostScriptWithTheTicket) {
+  const std::string pdf = dir_.Path() + "/doc.pdf";
+  const std::string make = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + pdf +
+                           " " + Document() + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no Ghostscript to make a PDF";
+  const std::string scratch = dir_.Path() + "/tmp";
+  fs::create_directories(scratch);
+  PrintRun run = Run({"-P", "C750", "-o", "Duplex=DuplexNoTumble", pdf}, {{"TMPDIR", scratch}});
+  ASSERT_EQ(0, run.exitCode) << run.err;
+  const std::string job = ReadWhole(Device());
+  EXPECT_EQ(0u, job.rfind("%!", 0)) << job.substr(0, 80);
+  EXPECT_NE(std::string::npos, job.find("%%QZJobNote: fake note"));
+  EXPECT_EQ(std::string::npos, job.find("%PDF-")) << "the PDF went out unconverted";
+  EXPECT_NE(std::string::npos, run.err.find("submitted to C750 with ticket")) << run.err;
+  // The converted copy is gone with the print.
+  EXPECT_TRUE(fs::is_empty(scratch));
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> args;  // "DOC" stands for the PostScript document
@@ -159,6 +180,13 @@ TEST_F(PrintHostTest, EveryFailureHasItsMessageAndCodeAndSendsNothing) {
        "watermark 7 refused (the queue has 5 watermarks)",
        ""},
       {"not PostScript", {"-P", "C750", "TEXT"}, {}, 6, "is not a PostScript document", ""},
+      {"broken PDF", {"-P", "C750", "BADPDF"}, {}, 8, "cannot be converted", ""},
+      {"no Ghostscript",
+       {"-P", "C750", "BADPDF"},
+       {{"TAVRO_GS", "/nonexistent/gs"}},
+       8,
+       "/nonexistent/gs cannot be run",
+       ""},
       {"missing document",
        {"-P", "C750", "/nonexistent.ps"},
        {},
@@ -192,6 +220,8 @@ TEST_F(PrintHostTest, EveryFailureHasItsMessageAndCodeAndSendsNothing) {
   };
   const std::string text = dir_.Path() + "/notes.txt";
   std::ofstream(text) << "plain text\n";
+  const std::string badPdf = dir_.Path() + "/broken.pdf";
+  std::ofstream(badPdf) << "%PDF-1.4\nnot a PDF body\n";
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
@@ -211,7 +241,7 @@ TEST_F(PrintHostTest, EveryFailureHasItsMessageAndCodeAndSendsNothing) {
     }
     std::vector<std::string> args;
     for (const std::string& a : c.args) {
-      args.push_back(a == "DOC" ? Document() : a == "TEXT" ? text : a);
+      args.push_back(a == "DOC" ? Document() : a == "TEXT" ? text : a == "BADPDF" ? badPdf : a);
     }
     PrintRun run = Run(args, c.env);
     EXPECT_EQ(c.exitCode, run.exitCode) << run.err;

@@ -34,6 +34,9 @@ inline PrintRun RunTavroPrint(const std::vector<std::string>& args,
   if (pid == 0) {
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Never a terminal to answer questions on: a test must not wait for a person.
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     for (const auto& [name, value] : env) {

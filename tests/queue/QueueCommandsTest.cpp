@@ -57,8 +57,6 @@ TEST_F(QueueCommands, MessagesComeBackAsPiecesThePanelReads) {
        "<plist>\xc3\xa9</plist>", Wide(U"<plist>\u00e9</plist>")},
       {"Command_WritePresetData81726354", "QZlocalPreset", "EFBBBFpresets", Wide(U"EFBBBFpresets")},
       {"Command_PRINTERLOCALPRESETS", "QZLocalJPPresets", big, big},
-      {"command_PopupJnData", "QZPopupJnData", "<dict/>", "<dict/>"},
-      {"command_PopupJnData", "QZPopupJnData", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

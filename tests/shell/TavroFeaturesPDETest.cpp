@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
+#include "PPDX/PPDObjects/Controls/PPDXJobNote.h"
 #include "PPDX/PPDObjects/Controls/PPDXPopupControl.h"
 #include "PPDX/QZVPPD.h"
 #include "foundation/CurrentPrintSession.h"
@@ -28,11 +29,14 @@
 #include "platform/PMPrinter.h"
 #include "platform/PrintingSystem.h"
 #include "platform/SystemSettings.h"
+#include "platform/Wait.h"
 #include "serverlink/LocalQueueLink.h"
 #include "serverlink/WaitClock.h"
+#include "shell/AccountingPopup.h"
 #include "shell/HeadlessHost.h"
 #include "shell/PlistParser.h"
 #include "shell/PopupJobNoteState.h"
+#include "shell/QuickAccessChooser.h"
 #include "shell/TavroFeaturesPDEPlugIn.h"
 #include "support/TempDir.h"
 
@@ -357,6 +361,39 @@ TEST_F(PanelLifecycleTest, PrintingHandsTheTicketOverByCommandsFrom107AndAsAFile
   }
 }
 
+// A host with a main loop keeps it turning through its Wait: every pause of
+// the panel (here the settling pause after the ticket's command jobs) must
+// reach the host while one of its panels lives, and none after.
+TEST_F(PanelLifecycleTest, ThePanelsWaitsRunThroughItsHostWhileItLives) {
+  struct WaitingHost : HeadlessHost {
+    using HeadlessHost::HeadlessHost;
+    bool Wait(int milliseconds) override {
+      waits.push_back(milliseconds);
+      return true;
+    }
+    std::vector<int> waits;
+  };
+  clock_.reset();  // real waits: they must not sleep, the host answers them
+  WaitingHost host(Queue("Waits").PrinterRef());
+  Panel first = Make(host);
+  ASSERT_TRUE(first);
+  Panel second = Make(host);
+  ASSERT_TRUE(second);
+  first->SaveValues();
+  second->SaveValues();
+  ASSERT_TRUE(second->ShouldPrint());
+  EXPECT_NE(std::find(host.waits.begin(), host.waits.end(), 700), host.waits.end())
+      << "the settling pause did not go through the host";
+  first.reset();
+  host.waits.clear();
+  WaitMs(3);
+  EXPECT_EQ(std::vector<int>{3}, host.waits) << "the host's other panel still lives";
+  second.reset();
+  host.waits.clear();
+  WaitMs(1);
+  EXPECT_TRUE(host.waits.empty()) << "a released panel's host still gets waits";
+}
+
 TEST_F(PanelLifecycleTest, ClosingWithoutPrintingKeepsATicketAndSendsNothing) {
   HeadlessHost& host = Queue("Close");
   Panel panel = Make(host);
@@ -372,15 +409,108 @@ TEST_F(PanelLifecycleTest, ClosingWithoutPrintingKeepsATicketAndSendsNothing) {
 }
 
 TEST_F(PanelLifecycleTest, AnAccountingCancelStopsThePrintBeforeTheTicket) {
-  HeadlessHost& host = Queue("Cancel");
+  HeadlessHost& host =
+      Queue("Cancel", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+                              "*DefaultQZDisplayJobTracking: True"));
   Panel panel = Make(host);
   ASSERT_TRUE(panel);
   int asked = 0;
-  SetAccountingPrompt([&asked] { return ++asked, false; });
+  SetAccountingPrompt([&asked](AccountingWindow& window) {
+    ++asked;
+    window.Cancel();
+  });
+  std::vector<PMJobInfo> before, after;
+  PMCopyAllJobs(&before);
   EXPECT_FALSE(panel->ShouldPrint());
   EXPECT_EQ(1, asked);
   EXPECT_FALSE(panel->isDocumentPrinting());
-  EXPECT_TRUE(CommandJobs().empty());
+  // No ticket and no record of the notes reach the queue.
+  PMCopyAllJobs(&after);
+  EXPECT_EQ(before.size(), after.size());
+}
+
+TEST_F(PanelLifecycleTest, AccountingNotesTypedInTheWindowReachTheTicketAndTheRecord) {
+  HeadlessHost& host =
+      Queue("Notes", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+                             "*DefaultQZDisplayJobTracking: True"));
+  Panel panel = Make(host);
+  ASSERT_TRUE(panel);
+  SetAccountingPrompt([](AccountingWindow& window) {
+    std::vector<std::string> texts(window.Rows().size(), "1234");
+    EXPECT_EQ(-1, window.Ok(texts).row);
+  });
+  EXPECT_TRUE(panel->ShouldPrint());
+  std::vector<PMJobInfo> jobs;
+  PMCopyAllJobs(&jobs);
+  std::vector<std::string> titles;
+  for (const PMJobInfo& job : jobs) titles.push_back(job.title);
+  EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), "command_PopupJnData"));
+  EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), "Command_WritePSTemp"));
+}
+
+TEST_F(PanelLifecycleTest, AHostWithoutAWindowAnswersTheAccountingNotesThroughItsCallback) {
+  HeadlessHost& host =
+      Queue("Callback", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+                                "*DefaultQZDisplayJobTracking: True"));
+  std::vector<TavroPDEAccountingRequest> asked;
+  host.accounting = [&asked](TavroPDEAccountingRequest& request) {
+    asked.push_back(request);
+    EXPECT_EQ(2u, request.fields.size());
+    // First a project name the note refuses, then a good one.
+    request.fields[0].value = asked.size() == 1 ? "bad!" : "Proj 7";
+    request.fields[1].value = "12";
+    return TavroPDEAccountingAnswer::kOk;
+  };
+  Panel panel = Make(host);
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->ShouldPrint());
+  ASSERT_EQ(2u, asked.size());
+  EXPECT_EQ("QZProject", asked[0].fields[0].keyword);
+  EXPECT_EQ(-1, asked[0].refusedField);
+  EXPECT_EQ(0, asked[1].refusedField);
+  EXPECT_FALSE(asked[1].refusal.empty());
+  PPDXJobNote* note = GetFindJobNote(panel->getPPDPtr()->GetControls(), "*QZProject", true);
+  ASSERT_NE(nullptr, note);
+  EXPECT_STREQ("Proj 7", note->GetNotes());
+}
+
+TEST_F(PanelLifecycleTest, WithoutAWindowRequiredAccountingNotesRefuseThePrint) {
+  HeadlessHost& host =
+      Queue("NoWindow", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+                                "*DefaultQZDisplayJobTracking: True"));
+  Panel panel = Make(host);
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->ShouldPrint());
+  EXPECT_FALSE(panel->isDocumentPrinting());
+}
+
+TEST_F(PanelLifecycleTest, TheQuickAccessChooserStartsFromThePanelAndStoresItsAnswer) {
+  // The PPD's shortcut list also names a range control, which the pane cannot show.
+  HeadlessHost& host =
+      Queue("Chooser", Replace(ReadWhole(kSamplePPD), "*%QZShortcut *Duplex",
+                               "*%QZShortcut *QZCopiesPerSet\n*%QZShortcut *Duplex"));
+  Panel panel = Make(host);
+  ASSERT_TRUE(panel);
+  PDEData& data = *panel->GetPDEDataPtr();
+  CustomizeQuickAccessDialogController dialog(QuickAccessChoicesFromPanel(data));
+  EXPECT_FALSE(dialog.orderOfKeys.empty());
+  EXPECT_EQ(0u, dialog.QZVKeywordsinPPD.count("*QZCopiesPerSet"));
+  dialog.Defaults();
+  const std::vector<std::string> defaults = dialog.Chosen().keys;
+  EXPECT_EQ(0, std::count(defaults.begin(), defaults.end(), "*QZCopiesPerSet"));
+  EXPECT_EQ(1, std::count(defaults.begin(), defaults.end(), "*Duplex"));
+
+  dialog.SelectRows({0, 1});
+  dialog.Remove();
+  ASSERT_TRUE(ApplyQuickAccessChoice(data, panel->GetUI_PanelPtr(), dialog.Ok()));
+  PPDTree stored;
+  ASSERT_TRUE(data.GetPPDShortcuts(stored));
+  std::vector<std::string> keys;
+  for (int i = 0; i < stored.shortcutCount; ++i) keys.push_back(stored.shortcuts[i]->keyword);
+  EXPECT_EQ(std::vector<std::string>(defaults.begin() + 2, defaults.end()), keys);
+  // The pane's own list follows at once.
+  CustomizeQuickAccessDialogController reopened(QuickAccessChoicesFromPanel(data));
+  EXPECT_EQ(keys, reopened.Chosen().keys);
 }
 
 TEST_F(PanelLifecycleTest, ProcessWidePanelsStayConsistentInEveryOrderOfRelease) {

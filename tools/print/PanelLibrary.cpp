@@ -16,19 +16,19 @@ std::string ProgramDirectory() {
 
 }  // namespace
 
-std::vector<std::string> PanelLibraryCandidates() {
+std::vector<std::string> PanelLibraryCandidates(const std::string& name) {
   // An explicit folder is the only place looked at.
   if (const char* dir = std::getenv("TAVRO_PANEL_DIR"); dir && *dir) {
-    return {std::string(dir) + "/" + kPanelLibraryName};
+    return {std::string(dir) + "/" + name};
   }
   std::vector<std::string> candidates;
   std::string own = ProgramDirectory();
-  if (!own.empty()) candidates.push_back(own + "/" + kPanelLibraryName);
+  if (!own.empty()) candidates.push_back(own + "/" + name);
 #ifdef TAVRO_PANEL_INSTALL_DIR
-  candidates.push_back(std::string(TAVRO_PANEL_INSTALL_DIR) + "/" + kPanelLibraryName);
+  candidates.push_back(std::string(TAVRO_PANEL_INSTALL_DIR) + "/" + name);
 #endif
 #ifdef TAVRO_PANEL_BUILD_DIR
-  candidates.push_back(std::string(TAVRO_PANEL_BUILD_DIR) + "/" + kPanelLibraryName);
+  candidates.push_back(std::string(TAVRO_PANEL_BUILD_DIR) + "/" + name);
 #endif
   return candidates;
 }
@@ -40,7 +40,7 @@ PanelLibrary::~PanelLibrary() {
 bool PanelLibrary::Load(std::string* error) {
   if (handle_) return true;
   std::string tried;
-  for (const std::string& path : PanelLibraryCandidates()) {
+  for (const std::string& path : PanelLibraryCandidates(name_)) {
     if (access(path.c_str(), F_OK) != 0) continue;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -59,8 +59,8 @@ bool PanelLibrary::Load(std::string* error) {
     path_ = path;
     return true;
   }
-  *error = tried.empty() ? std::string("no panel library (") + kPanelLibraryName +
-                               ") found; set TAVRO_PANEL_DIR to its folder"
-                         : "the panel library cannot be used: " + tried;
+  *error = tried.empty()
+               ? "no panel library (" + name_ + ") found; set TAVRO_PANEL_DIR to its folder"
+               : "the panel library cannot be used: " + tried;
   return false;
 }

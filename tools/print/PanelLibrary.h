@@ -6,17 +6,20 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/TavroPanelEntry.h"
 
 constexpr const char* kPanelLibraryName = "libtavropanel.so";
+// The flavour with a screen (its panels answer a GTK widget).
+constexpr const char* kGtkPanelLibraryName = "libtavropanel-gtk.so";
 
-std::vector<std::string> PanelLibraryCandidates();
+std::vector<std::string> PanelLibraryCandidates(const std::string& name = kPanelLibraryName);
 
 class PanelLibrary {
  public:
-  PanelLibrary() = default;
+  explicit PanelLibrary(std::string name = kPanelLibraryName) : name_(std::move(name)) {}
   ~PanelLibrary();
   PanelLibrary(const PanelLibrary&) = delete;
   PanelLibrary& operator=(const PanelLibrary&) = delete;
@@ -30,5 +33,6 @@ class PanelLibrary {
  private:
   void* handle_ = nullptr;
   TavroPDEPanelsForTypeFn entry_ = nullptr;
+  std::string name_;
   std::string path_;
 };

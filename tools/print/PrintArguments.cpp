@@ -81,8 +81,11 @@ bool ParsePrintArguments(const std::vector<std::string>& args, PrintArguments* o
 
 const char* PrintUsage() {
   return "usage: tavro-print -P QUEUE [-o KEY=VALUE]... [--watermark N] [--show]\n"
-         "                   [--ticket FILE] FILE.ps\n"
+         "                   [--ticket FILE] FILE.ps|FILE.pdf\n"
          "\n"
+         "  FILE            the document: PostScript, or PDF (converted by the queue's\n"
+         "                  chain on CUPS, pdftops; by Ghostscript, gs -sDEVICE=ps2write,\n"
+         "                  for a local queue); optional with --show or --ticket\n"
          "  -P QUEUE        the print queue (a CUPS queue with TAVRO_PRINTING_SYSTEM=cups,\n"
          "                  else a local queue folder under $TAVRO_ROOT/queues)\n"
          "  -o KEY=VALUE    a choice as the user makes it in the panel (KEY is the PPD\n"
@@ -102,7 +105,10 @@ const char* PrintUsage() {
          "     in the panel's printer list or without a controller version)\n"
          "  4  the queue's PPD is missing or unreadable\n"
          "  5  a choice was refused (unknown feature or value, constrained, locked)\n"
-         "  6  the document is unreadable or not PostScript\n"
+         "  6  the document is unreadable or neither PostScript nor PDF\n"
          "  7  the printing system does not answer (scheduler down or too slow)\n"
-         "  8  the job could not be submitted (ticket refused, job refused)\n";
+         "  8  the job could not be submitted (ticket refused, job refused)\n"
+         "  9  the queue requires accounting notes and they were not given: neither\n"
+         "     with -o (e.g. -o QZProject=1234) nor at a terminal (asked there only\n"
+         "     when standard input is one; secret notes without echo)\n";
 }

@@ -1,5 +1,6 @@
 // The command line of tavro-print:
-//   tavro-print -P QUEUE [-o KEY=VALUE]... [--watermark N] [--show] [--ticket FILE] FILE.ps
+//   tavro-print -P QUEUE [-o KEY=VALUE]... [--watermark N] [--show] [--ticket FILE]
+//   FILE.ps|FILE.pdf
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ struct PrintArguments {
   int watermark = -1;      // index into the queue's watermark list; -1 none
   bool show = false;       // list the Quick Access features and values
   std::string ticketFile;  // write the ticket as text here ("-": standard output)
-  std::string document;    // the PostScript file; optional with --show or --ticket
+  std::string document;    // PostScript or PDF; optional with --show or --ticket
   bool verbose = false;    // leave the panel's own diagnostics on standard error
   bool help = false;
 

@@ -1,4 +1,4 @@
-// tavro-print -P QUEUE [-o KEY=VALUE]... [--show] [--ticket FILE] FILE.ps
+// tavro-print -P QUEUE [-o KEY=VALUE]... [--show] [--ticket FILE] FILE.ps|FILE.pdf
 //
 // A headless print dialog: loads the features panel for a queue, applies the
 // user's choices through it, and prints the document with the panel's job

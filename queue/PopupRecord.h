@@ -1,0 +1,18 @@
+// The queue's record of every user's last accounting values: one property
+// list dictionary (user name -> that user's text) that the panel reads from
+// the queue's PPD. The text a user sends may name anybody; only the entry
+// under his own name is taken.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The string under `key` in a dictionary text as the panel writes it
+// ("<key>..</key><string>..</string>" pairs, the five XML entities and
+// numeric references below 128); nullopt when there is none or the text
+// around it is broken.
+std::optional<std::string> PopupRecordEntry(std::string_view dictionary, std::string_view key);
+// The dictionary text of all entries, keys in order.
+std::string PopupRecordText(const std::map<std::string, std::string>& entries);
