@@ -5,7 +5,9 @@
 // refused command answers no PPD updates, an accepted message stores into a
 // PPD and reads back as what was sent (pieces of an earlier longer one
 // blanked), every ticket stands with its owner record, and no user keeps more
-// unused tickets than the bound.
+// unused tickets than the bound. Only the administrator (alice here) changes
+// the queue's part of the preferences list, and a list that reads reads back
+// as itself once written.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "queue/PreferencesList.h"
 #include "queue/QueueCommands.h"
 #include "queue/ticket/TicketOwner.h"
 #include "serverlink/PPDXData.h"
@@ -89,6 +92,13 @@ void CheckTree(const fs::path& root, bool accepted) {
     if (count > kTicketsPerUserAndQueue) std::abort();
 }
 
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // One command: the first byte picks the title (past the table: the title is
 // the text up to the first line feed), the rest is the body.
 void RunOne(const fs::path& root, std::string_view record) {
@@ -110,7 +120,15 @@ void RunOne(const fs::path& root, std::string_view record) {
   if (selector & 0x40) clock += kTicketLifetimeSeconds + 1;
   QueueCommandContext ctx{root.string(), (root / "q.ppd").string(), "FuzzQueue",
                           (selector & 0x80) ? "alice" : "bob", clock};
+  ctx.queueAdmin = (selector & 0x80) != 0;
+  if (title.rfind("Command_QZVPrefs", 0) == 0) {
+    std::optional<PreferencesList> list = ParsePreferencesList(rest);
+    if (list && ParsePreferencesList(PreferencesListText(*list)) != list) std::abort();
+  }
+  const fs::path queuePart = root / "Library/Caches/QZV/QueuePrinters_FuzzQueue.plist";
+  const std::string partBefore = ReadAll(queuePart);
   QueueCommandOutcome out = RunQueueCommand(ctx, title, rest);
+  if (!ctx.queueAdmin && ReadAll(queuePart) != partBefore) std::abort();
   if (!out.accepted && !out.ppdUpdates.empty()) std::abort();
   CheckTree(root, out.accepted);
   if (!out.accepted || out.ppdUpdates.empty()) return;
