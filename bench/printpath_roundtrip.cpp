@@ -5,6 +5,8 @@
 // millisecond here (the panel polls every 100 ms and then settles for 700 ms;
 // those sleeps are its own choice and not measured).
 #include <benchmark/benchmark.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -28,7 +30,7 @@ std::string Preferences(int entries, int serial) {
   for (int i = 0; i < entries; ++i) {
     list.Append(PlistValue::String("Tavro-" + std::to_string(i)));
     list.Append(PlistValue::String("10.0.0." + std::to_string(i % 250)));
-    list.Append(PlistValue::Integer(serial));
+    list.Append(PlistValue::Bool((i + serial) % 2 != 0));  // the two-way flag
   }
   return list.ToXml();
 }
@@ -57,7 +59,13 @@ bool RoundTrip(PMPrinter* printer, const std::string& text, int serial, std::str
   std::string ppd;
   if (PMCopyQueuePPDPath(printer->ID(), &ppd) != noErr) return *why = "no PPD", false;
   std::u32string back = CPPDMsgHdlr(ppd.c_str(), "DriverPreference").GetStringData();
-  if (back != std::u32string(text.begin(), text.end())) return *why = "message differs", false;
+  // The message holds every user's list; ours is under our login name.
+  std::string utf8(back.begin(), back.end());  // ASCII here
+  std::string error;
+  std::optional<PlistValue> users = PlistValue::FromXml(utf8, &error);
+  const passwd* pw = getpwuid(getuid());
+  const PlistValue* mine = users && pw ? users->Find(pw->pw_name) : nullptr;
+  if (!mine || *mine != PlistValue::FromXml(text, &error)) return *why = "message differs", false;
   return true;
 }
 

@@ -5,7 +5,9 @@
 // refused command answers no PPD updates, an accepted message stores into a
 // PPD and reads back as what was sent (pieces of an earlier longer one
 // blanked), every ticket stands with its owner record, and no user keeps more
-// unused tickets than the bound.
+// unused tickets than the bound. Only the administrator (alice here) changes
+// the queue's part of the preferences list, and a list that reads reads back
+// as itself once written.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "queue/PreferencesList.h"
 #include "queue/QueueCommands.h"
 #include "queue/ticket/TicketOwner.h"
 #include "serverlink/PPDXData.h"
@@ -90,6 +93,13 @@ void CheckTree(const fs::path& root, bool accepted) {
     if (count > kTicketsPerUserAndQueue) std::abort();
 }
 
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // One command: the first byte picks the title (past the table: the title is
 // the text up to the first line feed), the rest is the body.
 void RunOne(const fs::path& root, std::string_view record) {
@@ -111,7 +121,15 @@ void RunOne(const fs::path& root, std::string_view record) {
   if (selector & 0x40) clock += kTicketLifetimeSeconds + 1;
   QueueCommandContext ctx{root.string(), (root / "q.ppd").string(), "FuzzQueue",
                           (selector & 0x80) ? "alice" : "bob", clock};
+  ctx.queueAdmin = (selector & 0x80) != 0;
+  if (title.rfind("Command_QZVPrefs", 0) == 0) {
+    std::optional<PreferencesList> list = ParsePreferencesList(rest);
+    if (list && ParsePreferencesList(PreferencesListText(*list)) != list) std::abort();
+  }
+  const fs::path queuePart = root / "Library/Caches/QZV/QueuePrinters_FuzzQueue.plist";
+  const std::string partBefore = ReadAll(queuePart);
   QueueCommandOutcome out = RunQueueCommand(ctx, title, rest);
+  if (!ctx.queueAdmin && ReadAll(queuePart) != partBefore) std::abort();
   if (!out.accepted && !out.ppdUpdates.empty()) std::abort();
   CheckTree(root, out.accepted);
   if (!out.accepted || out.ppdUpdates.empty()) return;
@@ -142,12 +160,15 @@ void RunOne(const fs::path& root, std::string_view record) {
     if (text.rfind("<?xml", 0) != 0 || text.find("</dict>") == std::string_view::npos) std::abort();
     return;
   }
-  // Narrow messages come back as sent; wide ones as 4 bytes a character.
+  // Narrow messages come back as sent; wide ones as 4 bytes a character. The
+  // preferences are rebuilt from every user's part, so they are only checked
+  // for their form.
+  const bool rebuilt = name == "QZDriverPreference";
   const bool narrow = name == "QZLocalJPPresets";
   if (narrow && (length != rest.size() ||
                  (length > 0 && std::memcmp(back.bytes.data(), rest.data(), length) != 0)))
     std::abort();
-  if (!narrow && (length % 4 != 0 || length / 4 > rest.size())) std::abort();
+  if (!narrow && (length % 4 != 0 || (!rebuilt && length / 4 > rest.size()))) std::abort();
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "queue/PopupRecord.h"
 
-namespace {
-
-bool Unescape(std::string_view text, std::string& out) {
+bool PlistTextUnescape(std::string_view text, std::string& out) {
   out.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '<') return false;
@@ -46,7 +44,7 @@ bool Unescape(std::string_view text, std::string& out) {
   return true;
 }
 
-void Escape(std::string_view text, std::string& out) {
+void PlistTextEscape(std::string_view text, std::string& out) {
   for (char c : text) {
     switch (c) {
       case '&':
@@ -63,6 +61,8 @@ void Escape(std::string_view text, std::string& out) {
     }
   }
 }
+
+namespace {
 
 size_t SkipSpace(std::string_view text, size_t at) {
   while (at < text.size() &&
@@ -82,7 +82,8 @@ std::optional<std::string> PopupRecordEntry(std::string_view dictionary, std::st
     const size_t close = dictionary.find(kClose, open + kOpen.size());
     if (close == std::string_view::npos) return std::nullopt;
     std::string name;
-    if (!Unescape(dictionary.substr(open + kOpen.size(), close - open - kOpen.size()), name))
+    if (!PlistTextUnescape(dictionary.substr(open + kOpen.size(), close - open - kOpen.size()),
+                           name))
       return std::nullopt;
     at = SkipSpace(dictionary, close + kClose.size());
     if (name != key) continue;
@@ -92,7 +93,7 @@ std::optional<std::string> PopupRecordEntry(std::string_view dictionary, std::st
     const size_t end = rest.find("</string>");
     if (end == std::string_view::npos) return std::nullopt;
     std::string value;
-    if (!Unescape(rest.substr(8, end - 8), value)) return std::nullopt;
+    if (!PlistTextUnescape(rest.substr(8, end - 8), value)) return std::nullopt;
     return value;
   }
 }
@@ -101,9 +102,9 @@ std::string PopupRecordText(const std::map<std::string, std::string>& entries) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
   for (const auto& [key, value] : entries) {
     out += "\t<key>";
-    Escape(key, out);
+    PlistTextEscape(key, out);
     out += "</key>\n\t<string>";
-    Escape(value, out);
+    PlistTextEscape(value, out);
     out += "</string>\n";
   }
   out += "</dict>\n</plist>\n";

@@ -16,3 +16,8 @@
 std::optional<std::string> PopupRecordEntry(std::string_view dictionary, std::string_view key);
 // The dictionary text of all entries, keys in order.
 std::string PopupRecordText(const std::map<std::string, std::string>& entries);
+// A property list string's text: the five XML entities and numeric references
+// below 128 undone; false for any other reference or a bare '<'.
+bool PlistTextUnescape(std::string_view text, std::string& out);
+// Appends the text with '&', '<' and '>' as entities.
+void PlistTextEscape(std::string_view text, std::string& out);

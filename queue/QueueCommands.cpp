@@ -11,6 +11,7 @@
 #include "queue/CacheFolder.h"
 #include "queue/PPDMessage.h"
 #include "queue/PopupRecord.h"
+#include "queue/PreferencesList.h"
 #include "queue/WideText.h"
 #include "queue/ticket/TicketOption.h"
 #include "queue/ticket/TicketOwner.h"
@@ -36,6 +37,7 @@ struct CommandRule {
   bool wide = false;               // the message holds 32-bit characters
   const char* copyFile = nullptr;  // a copy of the text kept in the cache folder
   bool popupRecord = false;        // one entry per user; each writes only his own
+  bool preferences = false;        // the queue's part and each user's own list
 };
 
 constexpr size_t kKiB = 1024;
@@ -54,7 +56,7 @@ constexpr CommandRule kRules[] = {
     {"Command_WritePSTemp", false, Kind::kWriteTicket, kTicketMaxBytes},
     {"Command_PSQZDestination", false, Kind::kDestination, 1024},
     {"Command_QZVPrefs", true, Kind::kMessage, kMaxMessage, "QZDriverPreference", true,
-     "QZV.UnisorPrinterV2.plist"},
+     "QZV.UnisorPrinterV2.plist", false, true},
     {"Command_WritePresetData", true, Kind::kMessage, kMaxMessage, "QZlocalPreset", true},
     {"Command_PRINTERLOCALPRESETS", false, Kind::kMessage, kMaxMessage, "QZLocalJPPresets", false},
     {"command_PopupJnData", false, Kind::kMessage, kMaxMessage, "QZPopupJnData", false, nullptr,
@@ -143,6 +145,7 @@ class Runner {
       case Kind::kDestination:
         return Destination(body);
       case Kind::kMessage:
+        if (rule.preferences) return Preferences(rule, body);
         return rule.popupRecord ? PopupRecord(rule, body) : Message(rule, body);
       case Kind::kUpdate:
         return Update(body);
@@ -309,6 +312,73 @@ class Runner {
     out.message = std::string("message ") + rule.message + " stored (" +
                   std::to_string(out.ppdUpdates.size() - 1) + " pieces)";
     return out;
+  }
+
+  // The preferences list: the sender's list is kept in a file of his own; the
+  // printers' names, addresses and two-way flags are the queue's, set only by
+  // its administrators, and every user's stored list shows the queue's values.
+  // The message is the dictionary of every user's list of this queue.
+  QueueCommandOutcome Preferences(const CommandRule& rule, std::string_view body) {
+    constexpr size_t kAllUsersLimit = 16 * kMaxMessage;
+    // The message holds wide text: a body that is not UTF-8 is refused as such.
+    if (!Utf8ToWideBytes(body)) return Refuse("the text is not UTF-8");
+    std::optional<PreferencesList> list = ParsePreferencesList(body);
+    if (!list) return Refuse("the preferences text is not a list of printer records");
+    std::string error;
+    const CacheFolder* folder = Folder(&error);
+    if (!folder) return Refuse(error);
+    const std::string queueFile = "QueuePrinters_" + FileNamePart(ctx_.queueName) + ".plist";
+    PreferencesList queuePart;
+    if (ctx_.queueAdmin) {
+      queuePart = QueuePart(*list);
+    } else if (std::optional<std::string> stored = ReadOwned(*folder, queueFile, 1)) {
+      queuePart = ParsePreferencesList(*stored).value_or(PreferencesList());
+    }
+    ApplyQueuePart(*list, queuePart);
+
+    const std::string prefix = "Preferences_" + FileNamePart(ctx_.queueName) + "_";
+    const std::string mine = prefix + FileNamePart(ctx_.user) + ".plist";
+    std::map<std::string, PreferencesList> lists;
+    for (const std::string& name : folder->List()) {
+      if (name.rfind(prefix, 0) != 0 || name == mine) continue;
+      std::optional<std::string> text = ReadOwned(*folder, name, 2);
+      if (!text) continue;
+      const size_t userEnd = text->find('\n');
+      std::optional<PreferencesList> theirs = ParsePreferencesList(text->substr(userEnd + 1));
+      if (!theirs) continue;
+      ApplyQueuePart(*theirs, queuePart);
+      lists[text->substr(0, userEnd)] = std::move(*theirs);
+    }
+    lists[ctx_.user] = *list;
+    const std::string message = PreferencesDictionaryText(lists);
+    if (message.size() > kAllUsersLimit)
+      return Refuse("the preferences of all users are over " + std::to_string(kAllUsersLimit) +
+                    " bytes");
+    QueueCommandOutcome out = Message(rule, message);
+    if (!out.accepted) return out;
+    const std::string header = ctx_.queueName + "\n";
+    if (!folder->WriteWhole(mine, header + ctx_.user + "\n" + PreferencesListText(*list), 0600,
+                            false, &error) ||
+        (ctx_.queueAdmin && !folder->WriteWhole(queueFile, header + PreferencesListText(queuePart),
+                                                0600, false, &error)))
+      return Refuse(error);
+    return out;
+  }
+
+  // A file of this queue (its first line the queue's name, so that another
+  // queue whose name gives the same file name keeps its own), without that
+  // line; `lines` counts the header lines that must be present (the queue's
+  // name is the first).
+  std::optional<std::string> ReadOwned(const CacheFolder& folder, const std::string& name,
+                                       int lines) const {
+    std::optional<std::string> text = folder.ReadSmall(name, 16 * kMaxMessage);
+    if (!text) return std::nullopt;
+    const size_t queueEnd = text->find('\n');
+    if (queueEnd == std::string::npos || text->compare(0, queueEnd, ctx_.queueName) != 0)
+      return std::nullopt;
+    std::string rest = text->substr(queueEnd + 1);
+    if (lines > 1 && rest.find('\n') == std::string::npos) return std::nullopt;
+    return rest;
   }
 
   // The accounting record: the sender's entry of the dictionary he sends is

@@ -18,8 +18,12 @@
 //                                 beyond 16 unused tickets or 16 MiB of them per user and
 //                                 queue the oldest are removed
 //   Command_PSQZDestination       QueueDestination_<q>.txt holds the mailbox path
-//   Command_QZVPrefs<id>          message QZDriverPreference (wide text), and the list
-//                                 kept as QZV.UnisorPrinterV2.plist
+//   Command_QZVPrefs<id>          the sender's list kept as Preferences_<q>_<u>.plist;
+//                                 printers' names, addresses and two-way flags taken
+//                                 from the queue's QueuePrinters_<q>.plist, which only
+//                                 a queue administrator's list replaces; message
+//                                 QZDriverPreference (wide text) the dictionary of
+//                                 every user's list, also kept as QZV.UnisorPrinterV2.plist
 //   Command_WritePresetData<id>   message QZlocalPreset (wide text)
 //   Command_PRINTERLOCALPRESETS   message QZLocalJPPresets (UTF-8 text)
 //   command_PopupJnData           message QZPopupJnData (UTF-8 text)
@@ -52,6 +56,8 @@ struct QueueCommandContext {
   std::string user;
   // Seconds since the epoch; 0 reads the clock.
   int64_t now = 0;
+  // The user may change the queue's own settings (see QueueAdmins.h).
+  bool queueAdmin = false;
 };
 
 struct QueueCommandOutcome {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "queue/PPDMessage.h"
+#include "queue/QueueAdmins.h"
 #include "queue/QueueCommands.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   const char* printer = std::getenv("PRINTER");
   ctx.queueName = printer ? printer : "";
   ctx.user = argv[2];
+  ctx.queueAdmin = IsQueueAdministrator(ctx.user);
 
   QueueCommandOutcome outcome = RunQueueCommand(ctx, argv[3], body);
   for (const std::string& line : FormatPPDLines(outcome.ppdUpdates))

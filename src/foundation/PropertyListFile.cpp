@@ -27,6 +27,12 @@ void Log(const std::string& line) {
   myNSLogC(("PropertyListFile: " + line).c_str());
 }
 
+// The name the queue files our lists under: the job's user, our login name.
+std::string LoginName() {
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
+  return std::to_string(getuid());
+}
+
 std::filesystem::path HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
@@ -95,7 +101,14 @@ PropertyListFile::PropertyListFile(const char* name, bool mutableList, unsigned 
       queueText_ = UTF8FromWide(*text);
       std::string error;
       if (auto parsed = PlistValue::FromXml(queueText_, &error)) {
-        list_ = std::move(*parsed);
+        // A shared queue keeps one list per user; ours is under our name.
+        if (parsed->IsDict()) {
+          const PlistValue* mine =
+              parsed->Find(channel_.userName ? channel_.userName() : LoginName());
+          list_ = mine ? *mine : PlistValue();
+        } else {
+          list_ = std::move(*parsed);
+        }
       } else {
         Log(std::string("the queue's \"") + kPreferencesMessage +
             "\" message is not a property list (" + error + "); read as no data");

@@ -43,6 +43,9 @@ struct PreferencesChannel {
   // Sends the text to the current printer under the command name and waits
   // for the command's job.
   std::function<PreferencesSendResult(const std::string& command, const std::string& text)> send;
+  // The user whose list to take when the message holds one list per user
+  // (a dictionary by user name); empty: the login name.
+  std::function<std::string()> userName;
 };
 // A channel installed for the whole process (tests install a stand-in
 // queue); lists read without a channel of their own use it. Empty functions

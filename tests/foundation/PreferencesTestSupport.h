@@ -40,7 +40,8 @@ class PreferencesEnvironment {
             queue.message = FakeQueue::Wide(text);
           }
           return queue.answer;
-        }});
+        },
+        {}});
   }
   ~PreferencesEnvironment() { SetPreferencesChannel(std::move(previous_)); }
 

@@ -1,6 +1,8 @@
 #include "foundation/PropertyListFile.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "PreferencesTestSupport.h"
 #include "foundation/CFBundle.h"
@@ -62,6 +64,27 @@ TEST_F(PropertyListFileTest, QueueMessageIsTheListFromTenSeven) {
     EXPECT_TRUE(none.IsValid());
     EXPECT_FALSE(none.IsLoaded());
     EXPECT_TRUE(none.PropertyList().IsNone());
+  }
+}
+
+TEST_F(PropertyListFileTest, SharedQueueMessageGivesOurOwnUsersListOnly) {
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  PlistValue others = PlistValue::MakeArray(
+      {PlistValue::String("Office"), PlistValue::String("6.6.6.6"), PlistValue::Bool(false)});
+  struct Case {
+    PlistValue::Dict users;
+    PlistValue want;
+  } cases[] = {
+      {{{pw->pw_name, SampleList()}, {"zz-other", others}}, SampleList()},
+      // Another user's list is never ours, even when it is the only one.
+      {{{"zz-other", others}}, PlistValue()},
+  };
+  for (const Case& c : cases) {
+    env.queue.message = FakeQueue::Wide(PlistValue::MakeDict(c.users).ToXml());
+    PropertyListFile prefs(kPrefsName, true, 0);
+    EXPECT_TRUE(prefs.IsLoaded());
+    EXPECT_EQ(prefs.PropertyList(), c.want);
   }
 }
 

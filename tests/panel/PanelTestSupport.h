@@ -66,7 +66,8 @@ class PanelTestEnvironment {
                              stored = CFString::FromUTF8(text).UTF32();
                              ++saves;
                              return PreferencesSendResult::kCompleted;
-                           }});
+                           },
+                           {}});
   }
   ~PanelTestEnvironment() {
     SetPreferencesChannel(std::move(previous_));

@@ -2,6 +2,8 @@
 // queue filter, the queue's PPD and cache folder, and the panel's readers;
 // then the same commands on a local queue must leave the same queue state.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,8 +26,21 @@ namespace {
 
 const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
 
-std::u32string Wide(std::string_view ascii) {
-  return std::u32string(ascii.begin(), ascii.end());
+// The list the queue's preferences message holds for the job's user (this
+// test's own user) as the panel would read it.
+PlistValue UsersList(const std::u32string& message) {
+  std::string utf8;
+  for (char32_t c : message) utf8.push_back(static_cast<char>(c));  // ASCII here
+  std::string error;
+  std::optional<PlistValue> dict = PlistValue::FromXml(utf8, &error);
+  const passwd* pw = getpwuid(getuid());
+  const PlistValue* list = dict && pw ? dict->Find(pw->pw_name) : nullptr;
+  return list ? *list : PlistValue();
+}
+
+PlistValue Parsed(const std::string& xml) {
+  std::string error;
+  return PlistValue::FromXml(xml, &error).value_or(PlistValue());
 }
 
 // A preferences list big enough to need many message pieces.
@@ -34,7 +49,7 @@ std::string LargePreferences() {
   for (int i = 0; i < 300; ++i) {
     list.Append(PlistValue::String("Tavro-" + std::to_string(i)));
     list.Append(PlistValue::String("10.0." + std::to_string(i / 250) + "." + std::to_string(i)));
-    list.Append(PlistValue::Integer(i % 2));
+    list.Append(PlistValue::Bool(i % 2 != 0));  // the two-way flag
   }
   return list.ToXml();
 }
@@ -124,15 +139,17 @@ TEST_F(CommandRoundTrip, PreferencesComeBackThroughTheQueuesPPD) {
   EXPECT_EQ(DestinationPPDPath(), queuePPD);
   // Far more than one piece: the message spans many PPD lines.
   EXPECT_GT(MessageLines(queuePPD).size(), 20u);
-  EXPECT_EQ(CPPDMsgHdlr(DestinationPPDPath().c_str(), "DriverPreference").GetStringData(),
-            Wide(prefs.body));
+  EXPECT_EQ(
+      UsersList(CPPDMsgHdlr(DestinationPPDPath().c_str(), "DriverPreference").GetStringData()),
+      Parsed(prefs.body));
 
   // A newer list replaces the old one whole, shorter as it is.
   Command again{"Command_QZVPrefs0000AAAA-0000-4000-8000-000000000002",
                 PlistValue::MakeArray({PlistValue::String("only")}).ToXml()};
   ASSERT_TRUE(SendAndWait(printer_.get(), again));
-  EXPECT_EQ(CPPDMsgHdlr(DestinationPPDPath().c_str(), "DriverPreference").GetStringData(),
-            Wide(again.body));
+  EXPECT_EQ(
+      UsersList(CPPDMsgHdlr(DestinationPPDPath().c_str(), "DriverPreference").GetStringData()),
+      Parsed(again.body));
 }
 
 TEST_F(CommandRoundTrip, RefusedCommandIsNotReportedCompleted) {

@@ -10,8 +10,11 @@
 #include <random>
 #include <thread>
 
+#include "platform/PropertyList.h"
+#include "queue/PreferencesList.h"
 #include "queue/ticket/TicketOption.h"
 #include "queue/ticket/TicketOwner.h"
+#include "serverlink/CPPDMsgHdlr.h"
 #include "support/PrivateCupsd.h"
 
 namespace fs = std::filesystem;
@@ -273,6 +276,42 @@ TEST_F(SharedQueue, ThePPDComesBackToItsSizeAfterALongThenAShortMessage) {
   ASSERT_TRUE(Command(kAlice, "Command_PRINTERLOCALPRESETS", "<presets>one</presets>"));
   // The long message's surplus pieces are blank attributes now, not data.
   EXPECT_LT(fs::file_size(queuePPD), before + 16 * 1024);
+}
+
+// A printer record as the panel stores it, with one watermark block.
+PreferencesList Record(const std::string& address, bool twoWay, const std::string& watermark) {
+  return {{false, false, "Office"},
+          {false, false, address},
+          {true, twoWay, {}},
+          {false, false, "2"},
+          {false, false, "5:1"},
+          {false, false, watermark},
+          {false, false, "----- Data End -----"}};
+}
+
+TEST_F(SharedQueue, OneUsersPreferencesLeaveAnothersWatermarkAndTheQueuesAddressAlone) {
+  const std::string prefs = "Command_QZVPrefs0000AAAA-0000-4000-8000-00000000000";
+  ASSERT_TRUE(Command("root", prefs + "1", PreferencesListText(Record("10.0.0.5", true, ""))))
+      << cupsd_.ErrorLog().substr(0, 4000);
+  ASSERT_TRUE(Command(kAlice, prefs + "2", PreferencesListText(Record("10.0.0.5", true, "ALICE"))));
+  // Bob sends his own watermark and another controller with two-way off.
+  ASSERT_TRUE(Command(kBob, prefs + "3", PreferencesListText(Record("6.6.6.6", false, "BOB"))));
+
+  std::string utf8;
+  for (char32_t c :
+       CPPDMsgHdlr((cupsd_.ServerRoot() + "/ppd/Office.ppd").c_str(), "DriverPreference")
+           .GetStringData())
+    utf8.push_back(static_cast<char>(c));  // ASCII here
+  std::string error;
+  std::optional<PlistValue> message = PlistValue::FromXml(utf8, &error);
+  ASSERT_TRUE(message && message->IsDict()) << error << "\n" << utf8;
+  auto listOf = [&](const char* user) {
+    const PlistValue* list = message->Find(user);
+    return list ? ParsePreferencesList(list->ToXml()) : std::nullopt;
+  };
+  EXPECT_EQ(listOf(kAlice), Record("10.0.0.5", true, "ALICE"));
+  EXPECT_EQ(listOf(kBob), Record("10.0.0.5", true, "BOB"));
+  EXPECT_EQ(listOf("root"), Record("10.0.0.5", true, ""));
 }
 
 }  // namespace

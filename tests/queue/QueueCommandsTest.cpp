@@ -10,7 +10,9 @@
 #include <random>
 
 #include "QueueTestSupport.h"
+#include "platform/PropertyList.h"
 #include "queue/PPDMessage.h"
+#include "queue/PreferencesList.h"
 #include "queue/ticket/TicketOption.h"
 #include "queue/ticket/TicketOwner.h"
 
@@ -53,8 +55,12 @@ TEST_F(QueueCommands, MessagesComeBackAsPiecesThePanelReads) {
   struct Case {
     std::string title, message, body, payload;
   } cases[] = {
+      // The preferences message holds every user's list under his name.
       {"Command_QZVPrefs0F3C1A52-1111-4E0A-9D55-2A1B3C4D5E6F", "QZDriverPreference",
-       "<plist>\xc3\xa9</plist>", Wide(U"<plist>\u00e9</plist>")},
+       "<plist><array><string>\xc3\xa9</string></array></plist>",
+       Wide(U"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+            U"\t<key>alice</key>\n\t<array>\n\t\t<string>\u00e9</string>\n\t</array>\n"
+            U"</dict>\n</plist>\n")},
       {"Command_WritePresetData81726354", "QZlocalPreset", "EFBBBFpresets", Wide(U"EFBBBFpresets")},
       {"Command_PRINTERLOCALPRESETS", "QZLocalJPPresets", big, big},
   };
@@ -73,9 +79,12 @@ TEST_F(QueueCommands, MessagesComeBackAsPiecesThePanelReads) {
     }
     EXPECT_TRUE(out.ppdUpdates.back().second.empty());
   }
-  // Only the preferences list leaves a file: the queue's copy of it.
-  EXPECT_EQ(root.Snapshot(), (std::set<std::pair<std::string, std::string>>{
-                                 {"QZV.UnisorPrinterV2.plist", "<plist>\xc3\xa9</plist>"}}));
+  // Only the preferences list leaves files: the queue's copy of the message
+  // and the sender's own list.
+  std::set<std::string> names;
+  for (const auto& [name, text] : root.Snapshot()) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"QZV.UnisorPrinterV2.plist",
+                                          "Preferences_Office_C750_alice.plist"}));
 }
 
 TEST_F(QueueCommands, PPDLinesStayWithinTheSchedulersLimits) {
@@ -348,6 +357,100 @@ TEST_F(QueueCommands, AShorterMessageBlanksTheLongerOnesSurplusPieces) {
   const size_t shortSize = std::filesystem::file_size(ppdPath);
   EXPECT_LT(shortSize, base.size() + 300 + 24 * first.ppdUpdates.size());
   EXPECT_LT(shortSize * 4, longSize);
+}
+
+}  // namespace
+
+namespace {
+
+// A printer's record as the panel writes it: name, address, two-way flag,
+// version, one watermark block, end marker.
+PreferencesList Record(const std::string& name, const std::string& address, bool twoWay,
+                       const std::string& watermark) {
+  return {{false, false, name},
+          {false, false, address},
+          {true, twoWay, {}},
+          {false, false, "2"},
+          {false, false, "5:1"},
+          {false, false, watermark},
+          {false, false, "----- Data End -----"}};
+}
+
+class SharedPreferences : public QueueCommands {
+ protected:
+  QueueCommandOutcome Send(const std::string& user, const PreferencesList& list, bool admin) {
+    QueueCommandContext ctx = Ctx(user);
+    ctx.queueAdmin = admin;
+    return RunQueueCommand(ctx, "Command_QZVPrefs0000AAAA-0000-4000-8000-000000000001",
+                           PreferencesListText(list));
+  }
+  // Every user's list from the message, as the panel reads it.
+  std::map<std::string, PreferencesList> Lists(const QueueCommandOutcome& out) {
+    std::map<std::string, PreferencesList> lists;
+    std::string wide;
+    if (!ReadMessage(out, "QZDriverPreference", wide)) return lists;
+    std::string utf8;
+    for (size_t i = 0; i + 4 <= wide.size(); i += 4) {
+      char32_t c;
+      std::memcpy(&c, wide.data() + i, 4);
+      EXPECT_LT(c, 0x80u);  // the test's texts are ASCII
+      utf8.push_back(static_cast<char>(c));
+    }
+    std::string error;
+    std::optional<PlistValue> dict = PlistValue::FromXml(utf8, &error);
+    if (!dict || !dict->AsDict()) {
+      ADD_FAILURE() << "not a dictionary: " << error;
+      return lists;
+    }
+    for (const auto& [user, value] : *dict->AsDict()) {
+      std::optional<PreferencesList> list = ParsePreferencesList(value.ToXml());
+      if (list) lists[user] = *list;
+    }
+    return lists;
+  }
+};
+
+TEST_F(SharedPreferences, OneUsersListLeavesAnothersWatermarkAlone) {
+  ASSERT_TRUE(Send("alice", Record("Office", "10.0.0.5", true, "CONFIDENTIAL"), false).accepted);
+  QueueCommandOutcome out = Send("bob", Record("Office", "10.0.0.5", true, "DRAFT"), false);
+  ASSERT_TRUE(out.accepted) << out.message;
+  std::map<std::string, PreferencesList> lists = Lists(out);
+  EXPECT_EQ(lists["alice"], Record("Office", "10.0.0.5", true, "CONFIDENTIAL"));
+  EXPECT_EQ(lists["bob"], Record("Office", "10.0.0.5", true, "DRAFT"));
+  // A list naming another user's printer record still changes only the
+  // sender's own list.
+  out = Send("bob", {}, false);
+  ASSERT_TRUE(out.accepted) << out.message;
+  lists = Lists(out);
+  EXPECT_EQ(lists["alice"], Record("Office", "10.0.0.5", true, "CONFIDENTIAL"));
+  EXPECT_EQ(lists["bob"], PreferencesList{});
+}
+
+TEST_F(SharedPreferences, OnlyAnAdministratorChangesTheControllersAddressAndTwoWayFlag) {
+  ASSERT_TRUE(Send("root", Record("Office", "10.0.0.5", true, ""), true).accepted);
+  // Bob's address and flag give way to the queue's; his watermark stays his.
+  QueueCommandOutcome out = Send("bob", Record("office", "6.6.6.6", false, "DRAFT"), false);
+  ASSERT_TRUE(out.accepted) << out.message;
+  std::map<std::string, PreferencesList> lists = Lists(out);
+  EXPECT_EQ(lists["bob"], Record("office", "10.0.0.5", true, "DRAFT"));
+  EXPECT_EQ(lists["root"], Record("Office", "10.0.0.5", true, ""));
+  // The administrator's change reaches every user's list.
+  out = Send("root", Record("Office", "10.0.0.9", false, ""), true);
+  ASSERT_TRUE(out.accepted) << out.message;
+  lists = Lists(out);
+  EXPECT_EQ(lists["bob"], Record("office", "10.0.0.9", false, "DRAFT"));
+}
+
+TEST_F(SharedPreferences, AnythingButAListIsRefusedAndKeepsTheStoredOne) {
+  ASSERT_TRUE(Send("alice", Record("Office", "10.0.0.5", true, "MINE"), false).accepted);
+  for (const char* body : {"<plist><dict/></plist>", "<plist><array><string>x</array></plist>"}) {
+    SCOPED_TRACE(body);
+    QueueCommandOutcome refused = RunQueueCommand(Ctx("alice"), "Command_QZVPrefs1", body);
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_TRUE(refused.ppdUpdates.empty());
+  }
+  QueueCommandOutcome out = Send("bob", {}, false);
+  EXPECT_EQ(Lists(out)["alice"], Record("Office", "10.0.0.5", true, "MINE"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,10 +47,21 @@ class CommandJobs : public ::testing::Test {
   PMPrinterRef printer;
 };
 
+// A preferences list of one text, and the queue's message holding it as this
+// user's list.
+constexpr const char* kOneTextList = "<plist><array><string>\xc3\xa9</string></array></plist>";
+std::u32string StoredOneTextList() {
+  const passwd* pw = getpwuid(geteuid());
+  std::u32string user;
+  for (const char* c = pw ? pw->pw_name : ""; *c; ++c) user.push_back(static_cast<char32_t>(*c));
+  return U"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>" +
+         user + U"</key>\n\t<array>\n\t\t<string>\u00e9</string>\n\t</array>\n</dict>\n</plist>\n";
+}
+
 TEST_F(CommandJobs, CompletedJobMakesTheQueuesPPDTheDestinationAndLogsEachStep) {
   const std::string title = "Command_QZVPrefs5D1D6D3E-0000-4000-8000-000000000001";
   int jobId = 0;
-  ASSERT_EQ(PMPrinterSendCommand(printer.get(), "<plist>\xc3\xa9</plist>", title, &jobId), noErr);
+  ASSERT_EQ(PMPrinterSendCommand(printer.get(), kOneTextList, title, &jobId), noErr);
   std::string log;
   const double start = clock.Now();
   ASSERT_TRUE(Wait(title, &log));
@@ -59,7 +71,7 @@ TEST_F(CommandJobs, CompletedJobMakesTheQueuesPPDTheDestinationAndLogsEachStep) 
   ASSERT_EQ(PMCopyQueuePPDPath("Office", &ppd), noErr);
   EXPECT_EQ(DestinationPPDPath(), ppd);
   EXPECT_EQ(CPPDMsgHdlr(DestinationPPDPath().c_str(), "DriverPreference").GetStringData(),
-            U"<plist>\u00e9</plist>");
+            StoredOneTextList());
 
   const std::string id = std::to_string(jobId);
   for (const std::string& line : {
@@ -146,12 +158,12 @@ TEST_F(CommandJobs, PreferencesGoToTheQueueAndComeBackAsItsMessage) {
   }
   ScopedCurrentPrintSession session(std::make_shared<PMPrintSession>(printer));
   EXPECT_EQ(channel.readMessage(), std::u32string());  // the queue holds none yet
-  EXPECT_EQ(channel.send("Command_QZVPrefs5D1D6D3E", "<plist>\xc3\xa9</plist>"),
+  EXPECT_EQ(channel.send("Command_QZVPrefs5D1D6D3E", kOneTextList),
             PreferencesSendResult::kCompleted);
-  EXPECT_EQ(channel.readMessage(), U"<plist>\u00e9</plist>");
+  EXPECT_EQ(channel.readMessage(), StoredOneTextList());
   // A list the queue refuses (not UTF-8) leaves the stored one.
   EXPECT_EQ(channel.send("Command_QZVPrefs5D1D6D3F", "\xff"), PreferencesSendResult::kNotCompleted);
-  EXPECT_EQ(channel.readMessage(), U"<plist>\u00e9</plist>");
+  EXPECT_EQ(channel.readMessage(), StoredOneTextList());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "serverlink/QZVUnisorPrinterPList.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "../foundation/PreferencesTestSupport.h"
 
@@ -194,7 +196,12 @@ TEST_F(UnisorTest, SavedListReadsBackTheSame) {
 }
 
 TEST_F(UnisorTest, StoredListThatIsNoArrayReadsAsEmptyAndIsKeptAside) {
-  const std::string dict = PlistValue::MakeDict({{"k", S("v")}}).ToXml();
+  // A shared queue's message holds each user's list under his name; ours is
+  // no array here.
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  const std::string dict =
+      PlistValue::MakeDict({{pw->pw_name, PlistValue::MakeDict({{"k", S("v")}})}}).ToXml();
   env.queue.message = FakeQueue::Wide(dict);
   QZVUnisorPrinterPList list;
   EXPECT_TRUE(list.Elements().empty());
