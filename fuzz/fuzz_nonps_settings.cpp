@@ -82,7 +82,8 @@ PDEData& Panel() {
                                                TheScratch().stored =
                                                    CFString::FromUTF8(text).UTF32();
                                                return PreferencesSendResult::kCompleted;
-                                             }});
+                                             },
+                                             {}});
 
     ClearEndOfPPDLatch();
     document = std::make_unique<QZVPPD>(

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               [](const std::string&, const std::string& text) {
                                 gStored = CFString::FromUTF8(text).UTF32();
                                 return PreferencesSendResult::kCompleted;
-                              }}),
+                              },
+                              {}}),
        true);
   (void)ready;
   const std::filesystem::path& path = InputPath();

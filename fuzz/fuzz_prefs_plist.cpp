@@ -44,7 +44,8 @@ const std::filesystem::path& Scratch() {
                                              [](const std::string&, const std::string& text) {
                                                TheQueue().saved = text;
                                                return PreferencesSendResult::kCompleted;
-                                             }});
+                                             },
+                                             {}});
     return std::filesystem::path(pattern);
   }();
   return dir;

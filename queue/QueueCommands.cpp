@@ -41,7 +41,6 @@ struct CommandRule {
 };
 
 constexpr size_t kKiB = 1024;
-constexpr size_t kMiB = 1024 * kKiB;
 // Preferences of 200 printers are about 16 KiB; every message lives in the
 // queue's PPD, which every job and dialog reads.
 constexpr size_t kMaxMessage = 64 * kKiB;
