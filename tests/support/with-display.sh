@@ -16,6 +16,9 @@ if [[ -z "${TAVRO_IN_DISPLAY:-}" ]]; then
 fi
 export GSETTINGS_BACKEND=memory
 export GDK_BACKEND=x11
+# Cairo draws without OpenGL: no GL driver under Xvfb, and no driver's
+# allocations for the leak checker to report.
+export GSK_RENDERER=cairo
 export NO_AT_BRIDGE=0
 launcher=/usr/libexec/at-spi-bus-launcher
 bus_pid=""
