@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     const size_t eq = line.find('=');
-    if (line.empty() || eq == std::string::npos) continue;
+    // The component's pairs are C strings: a NUL never stands inside one.
+    if (line.empty() || eq == std::string::npos || line.find('\0') != std::string::npos) continue;
     const char mark = line[0];
     const size_t from = mark == '!' || mark == '~' || mark == '?' ? 1 : 0;
     std::pair<std::string, std::string> pair(line.substr(from, eq < from ? 0 : eq - from),
