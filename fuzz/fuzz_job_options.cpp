@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ const std::filesystem::path& ProcessFolder() {
     return folder;
   }();
   return path;
+}
+
+// The PPD's own text: a refused value that is one of its words (a value list
+// names them) may rightly appear in a warning.
+const std::string& PpdText() {
+  static const std::string text = [] {
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  return text;
 }
 
 void RemoveFolder() {
@@ -58,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.text.find_first_of("\r\n") != std::string::npos) std::abort();
     if (line.level != "WARNING") continue;
     for (const JobOption& option : request.options) {
-      // A refused value is never repeated (short ones may match the PPD's
-      // own words).
+      // A refused value is never repeated (short ones, and the PPD's own
+      // words, may rightly appear).
       if (option.value.size() >= 12 && option.name.find(option.value) == std::string::npos &&
+          PpdText().find(option.value) == std::string::npos &&
           line.text.find(option.value) != std::string::npos &&
           line.text.find(option.name) != std::string::npos)
         std::abort();
