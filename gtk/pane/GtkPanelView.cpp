@@ -1,8 +1,10 @@
 #include "GtkPanelView.h"
 
-#include "gtk/accounting/GtkAccountingWindow.h"
-#include "gtk/common/AlertWindowGtk.h"
 #include "foundation/PDEBundle.h"
+#include "gtk/accounting/GtkAccountingWindow.h"
+#include "gtk/accounting/GtkQuickAccessDialog.h"
+#include "gtk/common/AlertWindowGtk.h"
+#include "shell/TavroFeaturesPDE.h"
 
 namespace {
 
@@ -80,7 +82,8 @@ void GtkPanelView::Build() {
   gtk_grid_attach(GTK_GRID(header), addressEntry_, 1, 1, 1, 1);
   configureButton_ = gtk_button_new_with_mnemonic("Co_nfigure…");
   Name(configureButton_, "Configure printer address");
-  gtk_widget_set_tooltip_text(configureButton_, "Find the printer on the network and confirm its address");
+  gtk_widget_set_tooltip_text(configureButton_,
+                              "Find the printer on the network and confirm its address");
   gtk_grid_attach(GTK_GRID(header), configureButton_, 2, 1, 1, 1);
   gtk_box_append(GTK_BOX(root_), header);
   gtk_box_append(GTK_BOX(root_), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
@@ -118,41 +121,36 @@ void GtkPanelView::OnButtonClicked(GtkButton* button, gpointer self) {
 }
 
 void GtkPanelView::Press(PanelButton button) {
-  // The shortcut selection is not there yet: customising shows every
-  // feature to set, the pane's logic over the whole list.
-  if (button == PanelButton::kCustomizeQuickAccess) OpenCustomizeWindow();
+  if (button == PanelButton::kCustomizeQuickAccess) OpenChooser();
   if (handler_) handler_(button);
 }
 
-void GtkPanelView::OpenCustomizeWindow() {
+void GtkPanelView::OpenChooser() {
   if (!data_ || !root_) return;
-  if (customizeWindow_) {
-    gtk_window_present(GTK_WINDOW(customizeWindow_));
+  if (chooserWindow_) {
+    gtk_window_present(chooserWindow_);
     return;
   }
-  allControls_.emplace(data_, resources_);
-  allGrid_ = std::make_unique<GtkPaneGrid>(&*allControls_, GtkPaneGrid::List::kAllControls);
-  customizeWindow_ = gtk_window_new();
-  gtk_window_set_title(GTK_WINDOW(customizeWindow_), "All Features");
-  gtk_window_set_default_size(GTK_WINDOW(customizeWindow_), 560, 480);
-  if (GtkRoot* parent = gtk_widget_get_root(root_); parent && GTK_IS_WINDOW(parent)) {
-    gtk_window_set_transient_for(GTK_WINDOW(customizeWindow_), GTK_WINDOW(parent));
-  }
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-  gtk_widget_set_margin_start(box, 12);
-  gtk_widget_set_margin_end(box, 12);
-  gtk_widget_set_margin_top(box, 12);
-  gtk_widget_set_margin_bottom(box, 12);
-  gtk_box_append(GTK_BOX(box), allGrid_->Widget());
-  gtk_window_set_child(GTK_WINDOW(customizeWindow_), box);
-  g_signal_connect(customizeWindow_, "close-request", G_CALLBACK(OnCustomizeClosed), this);
-  allGrid_->Draw();
-  gtk_window_present(GTK_WINDOW(customizeWindow_));
+  chooser_ =
+      std::make_unique<CustomizeQuickAccessDialogController>(QuickAccessChoicesFromPanel(*data_));
+  GtkWindow* parent = nullptr;
+  if (GtkRoot* root = gtk_widget_get_root(root_); root && GTK_IS_WINDOW(root))
+    parent = GTK_WINDOW(root);
+  chooserWindow_ =
+      BuildGtkQuickAccessDialog(*chooser_, parent, [this](bool ok) { ChooserClosed(ok); });
+  gtk_window_present(chooserWindow_);
 }
 
-gboolean GtkPanelView::OnCustomizeClosed(GtkWindow*, gpointer self) {
-  static_cast<GtkPanelView*>(self)->CancelOpenDialogs();
-  return TRUE;  // already destroyed
+void GtkPanelView::ChooserClosed(bool ok) {
+  chooserWindow_ = nullptr;
+  if (ok && data_ && chooser_) {
+    // The shortcut list is the current panel's; when another printer's panel
+    // is current, only this tab is redrawn.
+    UI_Panel* panel = GetPDEDataPtr() == data_ ? GetUI_PanelPtr() : nullptr;
+    ApplyQuickAccessChoice(*data_, panel, chooser_->Ok());
+    if (!panel) drawControlsInTree();
+  }
+  chooser_.reset();
 }
 
 AddressController* GtkPanelView::Address() {
@@ -166,15 +164,8 @@ AddressController* GtkPanelView::Address() {
 
 void GtkPanelView::CancelOpenDialogs() {
   if (addressDialog_) addressDialog_->Cancel();
-  if (!customizeWindow_) return;
-  GtkWidget* window = customizeWindow_;
-  customizeWindow_ = nullptr;
-  g_signal_handlers_disconnect_by_data(window, this);
-  allGrid_.reset();
-  allControls_.reset();
-  gtk_window_destroy(GTK_WINDOW(window));
-  // What was set there shows in the tab.
-  drawControlsInTree();
+  // Closing the chooser answers Cancel: nothing changes.
+  if (chooserWindow_) gtk_window_destroy(chooserWindow_);
 }
 
 std::string GtkPanelView::PrinterAddressText() const {

@@ -16,6 +16,7 @@
 #include "panel/QuickAccessPane.h"
 #include "shell/CustomizePaneController.h"
 #include "shell/PanelView.h"
+#include "shell/QuickAccessChooser.h"
 
 class GtkPanelView : public PanelView, public QuickAccessPane {
  public:
@@ -53,12 +54,9 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   GtkWidget* ControlForTag(int tag) const { return grid_ ? grid_->ControlForTag(tag) : nullptr; }
   GtkWidget* IconForTag(int tag) const { return grid_ ? grid_->IconForTag(tag) : nullptr; }
   GtkWidget* Scroller() const { return grid_ ? grid_->Widget() : nullptr; }
-  // The customisation window while it is open, its grid and logic.
-  GtkWidget* CustomizeWindow() const { return customizeWindow_; }
-  GtkPaneGrid* AllFeatures() const { return allGrid_.get(); }
-  CustomizePaneController* AllFeaturesController() {
-    return allControls_ ? &*allControls_ : nullptr;
-  }
+  // The Quick Access chooser while it is open, and its logic.
+  GtkWindow* ChooserWindow() const { return chooserWindow_; }
+  CustomizeQuickAccessDialogController* Chooser() { return chooser_.get(); }
   GtkWidget* Button(PanelButton button) const { return buttons_[static_cast<int>(button)]; }
   GtkWidget* ConfigureButton() const { return configureButton_; }
   AddressDialogGtk* AddressDialog() const { return addressDialog_.get(); }
@@ -68,9 +66,9 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
 
  private:
   void Build();
-  void OpenCustomizeWindow();
+  void OpenChooser();
+  void ChooserClosed(bool ok);
   static void OnButtonClicked(GtkButton* button, gpointer self);
-  static gboolean OnCustomizeClosed(GtkWindow* window, gpointer self);
   void Press(PanelButton button);
 
   GtkWidget* root_ = nullptr;  // referenced while the view lives
@@ -89,10 +87,9 @@ class GtkPanelView : public PanelView, public QuickAccessPane {
   std::string resources_;
   std::optional<CustomizePaneController> controller_;
   std::unique_ptr<GtkPaneGrid> grid_;
-  // The customisation window: every feature, over logic of its own.
-  GtkWidget* customizeWindow_ = nullptr;
-  std::optional<CustomizePaneController> allControls_;
-  std::unique_ptr<GtkPaneGrid> allGrid_;
+  // The Quick Access chooser; its logic lives as long as its window.
+  GtkWindow* chooserWindow_ = nullptr;
+  std::unique_ptr<CustomizeQuickAccessDialogController> chooser_;
   std::function<void(PanelButton)> handler_;
   std::unique_ptr<AddressDialogGtk> addressDialog_;
 };

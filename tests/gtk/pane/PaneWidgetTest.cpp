@@ -1,8 +1,9 @@
 // The panel's tab on real GTK widgets, under a private display: a panel on
 // a local queue of the sample PPD shows its Quick Access entries; choices
 // made on the widgets reach the feature model, constraints grey out what
-// cannot be chosen, password notes hide their text, and every control can
-// be reached by keyboard and has an accessible name.
+// cannot be chosen, password notes hide their text, every control can be
+// reached by keyboard and has an accessible name, and the Customize button's
+// chooser decides which features the tab shows, in which order.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -28,6 +29,9 @@
 #include "shell/HeadlessHost.h"
 #include "shell/TavroFeaturesPDE.h"
 #include "support/TempDir.h"
+
+// The chooser's lists are GtkTreeViews (deprecated only after GTK 4.8).
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
 
@@ -62,6 +66,14 @@ std::string TestPPDText() {
 void Spin() {
   for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
+}
+
+template <typename Pred>
+void Collect(GtkWidget* widget, Pred pred, std::vector<GtkWidget*>& out) {
+  if (pred(widget)) out.push_back(widget);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child))
+    Collect(child, pred, out);
 }
 
 class InstantClock : public WaitClock {
@@ -108,6 +120,10 @@ class PaneWidgetTest : public ::testing::Test {
     LocalQueueSetup setup;
     setup.deviceURI = "file://" + dir_.Path() + "/pane.out";
     ASSERT_EQ(noErr, LocalQueueCreate("PaneQ", ppd, setup));
+    ShowPanel();
+  }
+  // A new panel of the queue, as when the print dialog opens again.
+  void ShowPanel() {
     PMPrinterRef printer;
     ASSERT_EQ(noErr, PMPrinterCreateFromPrinterID("PaneQ", &printer));
     host_ = std::make_unique<HeadlessHost>(printer);
@@ -122,6 +138,12 @@ class PaneWidgetTest : public ::testing::Test {
     gtk_window_set_default_size(GTK_WINDOW(window_), 560, 520);
     gtk_window_set_child(GTK_WINDOW(window_), tab);
     gtk_window_present(GTK_WINDOW(window_));
+    Spin();
+  }
+  void ClosePanel() {
+    panel_.reset();
+    gtk_window_destroy(GTK_WINDOW(window_));
+    window_ = nullptr;
     Spin();
   }
 
@@ -302,10 +324,7 @@ TEST_F(PaneWidgetTest, RightToLeftMirrorsTheColumns) {
     } else {
       EXPECT_GT(leftOf("*MediaType"), leftOf("*QZColorMode"));
     }
-    panel_.reset();
-    gtk_window_destroy(GTK_WINDOW(window_));
-    window_ = nullptr;
-    Spin();
+    ClosePanel();
   }
   gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
 }
@@ -327,53 +346,157 @@ TEST_F(PaneWidgetTest, DefaultsButtonPutsTheWidgetsBack) {
   EXPECT_EQ("duplex-off.png", IconFile("*Duplex"));
 }
 
-TEST_F(PaneWidgetTest, CustomizeShowsEveryFeatureAndTheTabFollows) {
-  Open();
-  g_signal_emit_by_name(view_->Button(PanelButton::kCustomizeQuickAccess), "clicked");
-  Spin();
-  ASSERT_NE(nullptr, view_->CustomizeWindow());
-  CustomizePaneController* all = view_->AllFeaturesController();
-  ASSERT_NE(nullptr, all);
-  EXPECT_GT(all->Layout().widgets.size(), view_->Controller()->Layout().widgets.size());
-  int staple = -1;
-  for (const PaneWidget& w : all->Layout().widgets) {
-    if (w.keyword == "*QZStaple") staple = w.tag;
-  }
-  ASSERT_GE(staple, 0);
-  // Top left needs a finisher (none is set); two on the left is free.
-  GtkDropDown* menu = GTK_DROP_DOWN(view_->AllFeatures()->ControlForTag(staple));
-  gtk_drop_down_set_selected(menu, 1);
-  Spin();
-  EXPECT_EQ("Off", Value("*QZStaple"));
-  gtk_drop_down_set_selected(menu, 2);
-  Spin();
-  EXPECT_EQ("Dual", Value("*QZStaple"));
+// The chooser's widgets, found as a person finds them: the two lists and
+// the buttons by their labels.
+struct ChooserWidgets {
+  GtkTreeView* available = nullptr;
+  GtkTreeView* chosen = nullptr;
+  GtkWindow* window = nullptr;
 
-  // Closing puts the choice into the tab's pane.
-  gtk_window_close(GTK_WINDOW(view_->CustomizeWindow()));
-  Spin();
-  EXPECT_EQ(nullptr, view_->CustomizeWindow());
-  EXPECT_EQ(2u, gtk_drop_down_get_selected(GTK_DROP_DOWN(Control("*QZStaple"))));
-  EXPECT_EQ("staple-dual.png", IconFile("*QZStaple"));
+  explicit ChooserWidgets(GtkWindow* w) : window(w) {
+    std::vector<GtkWidget*> views;
+    Collect(
+        GTK_WIDGET(w), [](GtkWidget* x) { return GTK_IS_TREE_VIEW(x); }, views);
+    if (views.size() == 2) {
+      available = GTK_TREE_VIEW(views[0]);
+      chosen = GTK_TREE_VIEW(views[1]);
+    }
+  }
+  void Press(const char* label) const {
+    std::vector<GtkWidget*> found;
+    Collect(
+        GTK_WIDGET(window),
+        [label](GtkWidget* x) {
+          return GTK_IS_BUTTON(x) && gtk_button_get_label(GTK_BUTTON(x)) &&
+                 std::string(gtk_button_get_label(GTK_BUTTON(x))) == label;
+        },
+        found);
+    ASSERT_EQ(1u, found.size()) << label;
+    ASSERT_TRUE(gtk_widget_get_sensitive(found.front())) << label;
+    g_signal_emit_by_name(found.front(), "clicked");
+    Spin();
+  }
+  // Selects the one row of `view` whose keyword column holds `keyword`.
+  static bool Select(GtkTreeView* view, const std::string& keyword) {
+    GtkTreeModel* model = gtk_tree_view_get_model(view);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+    gtk_tree_selection_unselect_all(selection);
+    std::pair<std::string, GtkTreeSelection*> want(keyword, selection);
+    gtk_tree_model_foreach(
+        model,
+        [](GtkTreeModel* m, GtkTreePath* path, GtkTreeIter* it, gpointer data) -> gboolean {
+          auto* want = static_cast<std::pair<std::string, GtkTreeSelection*>*>(data);
+          gchar* key = nullptr;
+          gtk_tree_model_get(m, it, 1, &key, -1);
+          const bool match = key && want->first == key;
+          g_free(key);
+          if (match) gtk_tree_selection_select_path(want->second, path);
+          return match;
+        },
+        &want);
+    Spin();
+    return gtk_tree_selection_count_selected_rows(selection) == 1;
+  }
+};
+
+std::vector<std::string> PaneKeywords(GtkPanelView* view) {
+  std::vector<std::string> keywords;
+  for (const PaneWidget& w : view->Controller()->Layout().widgets) keywords.push_back(w.keyword);
+  return keywords;
 }
 
+TEST_F(PaneWidgetTest, CustomizeChoosesAndOrdersTheQuickAccessFeatures) {
+  Open();
+  const std::vector<std::string> before = PaneKeywords(view_);
+  ASSERT_EQ("*Notes1", before[before.size() - 2]);
+
+  // Cancel: the list was changed in the chooser, the tab stays as it was.
+  g_signal_emit_by_name(view_->Button(PanelButton::kCustomizeQuickAccess), "clicked");
+  Spin();
+  ASSERT_NE(nullptr, view_->ChooserWindow());
+  {
+    ChooserWidgets chooser(view_->ChooserWindow());
+    ASSERT_NE(nullptr, chooser.chosen);
+    ASSERT_TRUE(ChooserWidgets::Select(chooser.chosen, "*Duplex"));
+    ASSERT_NO_FATAL_FAILURE(chooser.Press("_Remove"));
+    ASSERT_NO_FATAL_FAILURE(chooser.Press("_Cancel"));
+  }
+  EXPECT_EQ(nullptr, view_->ChooserWindow());
+  EXPECT_EQ(before, PaneKeywords(view_));
+  EXPECT_NE(nullptr, Control("*Duplex"));
+
+  // A feature added from the tree and moved up twice; OK.
+  g_signal_emit_by_name(view_->Button(PanelButton::kCustomizeQuickAccess), "clicked");
+  Spin();
+  ASSERT_NE(nullptr, view_->ChooserWindow());
+  {
+    ChooserWidgets chooser(view_->ChooserWindow());
+    // The window is the tab's: over the print dialog.
+    EXPECT_EQ(GTK_WINDOW(window_), gtk_window_get_transient_for(chooser.window));
+    ASSERT_TRUE(ChooserWidgets::Select(chooser.available, "*Notes2"));
+    ASSERT_NO_FATAL_FAILURE(chooser.Press("_Add →"));
+    ASSERT_TRUE(ChooserWidgets::Select(chooser.chosen, "*Notes2"));
+    ASSERT_NO_FATAL_FAILURE(chooser.Press("Move _Up"));
+    ASSERT_NO_FATAL_FAILURE(chooser.Press("Move _Up"));
+    ASSERT_NO_FATAL_FAILURE(chooser.Press("_OK"));
+  }
+  EXPECT_EQ(nullptr, view_->ChooserWindow());
+  std::vector<std::string> expected = before;
+  expected.insert(expected.end() - 2, "*Notes2");
+  EXPECT_EQ(expected, PaneKeywords(view_));
+  GtkWidget* instructions = Control("*Notes2");
+  ASSERT_NE(nullptr, instructions);
+  EXPECT_TRUE(gtk_widget_is_drawable(instructions));
+  gtk_editable_set_text(GTK_EDITABLE(instructions), "Room 4");
+  Spin();
+  EXPECT_EQ("Room 4", Value("*Notes2"));
+
+  // The choice is the queue's: the next panel shows it in that order.
+  ClosePanel();
+  ShowPanel();
+  EXPECT_EQ(expected, PaneKeywords(view_));
+}
+
+TEST_F(PaneWidgetTest, ClosingThePanelClosesTheChooserUnchanged) {
+  Open();
+  const std::vector<std::string> before = PaneKeywords(view_);
+  g_signal_emit_by_name(view_->Button(PanelButton::kCustomizeQuickAccess), "clicked");
+  Spin();
+  ASSERT_NE(nullptr, view_->ChooserWindow());
+  ChooserWidgets chooser(view_->ChooserWindow());
+  ASSERT_NE(nullptr, chooser.available);
+  ASSERT_TRUE(ChooserWidgets::Select(chooser.available, "*Notes2"));
+  ASSERT_NO_FATAL_FAILURE(chooser.Press("_Add →"));
+  gpointer window = view_->ChooserWindow();
+  g_object_add_weak_pointer(G_OBJECT(window), &window);
+  ClosePanel();
+  EXPECT_EQ(nullptr, window);
+  ShowPanel();
+  EXPECT_EQ(before, PaneKeywords(view_));
+}
+
+// Every feature of a long PPD in one grid (the pane's grid over the whole
+// list): it scrolls, and its last menu still works.
 TEST_F(PaneWidgetTest, TwoHundredFeaturesScrollAndStayUsable) {
   std::string ppd = ReadWhole(TAVRO_GENERATED_PPD);
   const size_t name = ppd.find("BENCHV.PPD");
   ASSERT_NE(std::string::npos, name);
   ppd.replace(name, 10, "TAVC750.PPD");  // a PPD the bundle serves
   Open(ppd);
-  g_signal_emit_by_name(view_->Button(PanelButton::kCustomizeQuickAccess), "clicked");
+  CustomizePaneController all(panel_->GetPDEDataPtr(), std::string());
+  GtkPaneGrid grid(&all, GtkPaneGrid::List::kAllControls);
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(window), 560, 480);
+  gtk_window_set_child(GTK_WINDOW(window), grid.Widget());
+  grid.Draw();
+  gtk_window_present(GTK_WINDOW(window));
   for (int i = 0; i < 10; ++i) Spin();
-  CustomizePaneController* all = view_->AllFeaturesController();
-  ASSERT_NE(nullptr, all);
-  const PaneLayout& layout = all->Layout();
+  const PaneLayout& layout = all.Layout();
   ASSERT_GE(layout.widgets.size(), 200u);
   EXPECT_TRUE(layout.scroller);
   EXPECT_EQ(150 * ((layout.count + 3) / 4), layout.documentHeight);
 
-  GtkAdjustment* vertical =
-      gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view_->AllFeatures()->Widget()));
+  GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(grid.Widget()));
   ASSERT_GT(gtk_adjustment_get_upper(vertical), 2 * gtk_adjustment_get_page_size(vertical));
   gtk_adjustment_set_value(vertical, gtk_adjustment_get_upper(vertical));
   Spin();
@@ -381,7 +504,7 @@ TEST_F(PaneWidgetTest, TwoHundredFeaturesScrollAndStayUsable) {
   // The last menu still works, with its constraints applied.
   const PaneWidget& last = layout.widgets.back();
   ASSERT_EQ(PaneWidgetKind::kPopup, last.kind);
-  GtkWidget* menu = view_->AllFeatures()->ControlForTag(last.tag);
+  GtkWidget* menu = grid.ControlForTag(last.tag);
   int free = -1;
   for (size_t i = 0; i < last.items.size(); ++i) {
     if (static_cast<int>(i) != last.selected && last.items[i].enabled) free = static_cast<int>(i);
@@ -392,6 +515,8 @@ TEST_F(PaneWidgetTest, TwoHundredFeaturesScrollAndStayUsable) {
   gtk_drop_down_set_selected(GTK_DROP_DOWN(menu), static_cast<guint>(free));
   Spin();
   EXPECT_EQ(option, Value(keyword.c_str()));
+  gtk_window_destroy(GTK_WINDOW(window));
+  Spin();
 }
 
 // A host loads the GTK flavour of the library as it loads the headless one,
