@@ -94,9 +94,12 @@ void OnDestroy(GtkWidget*, gpointer data) {
   if (b->closed) b->closed();
 }
 
+// The name a screen reader says. The mnemonic label's relation goes: GTK
+// would read both, "Project Project:".
 void Name(GtkWidget* widget, const std::string& name) {
   gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                  name.c_str(), -1);
+  gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
 }
 
 }  // namespace

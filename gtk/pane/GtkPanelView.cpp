@@ -75,6 +75,8 @@ void GtkPanelView::Build() {
   gtk_editable_set_text(GTK_EDITABLE(addressEntry_), address_.c_str());
   gtk_widget_set_hexpand(addressEntry_, TRUE);
   gtk_label_set_mnemonic_widget(GTK_LABEL(addressCaption), addressEntry_);
+  // One name for screen readers; GTK would read the caption's too.
+  gtk_accessible_reset_relation(GTK_ACCESSIBLE(addressEntry_), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
   Name(addressEntry_, "Printer address");
   gtk_grid_attach(GTK_GRID(header), nameCaption, 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(header), nameLabel_, 1, 0, 1, 1);

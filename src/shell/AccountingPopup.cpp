@@ -232,8 +232,9 @@ std::string BuildPrefsText(QZVPPD* ppd) {
     PPDXJobNote* note = keyword.empty() ? nullptr : GetFindJobNote(all, keyword.c_str(), true);
     PopupJobNotesSavedNote(slot) = NoteText(note);
     std::string utf8 = macRomanToUTF8(PopupJobNotesSavedNote(slot), gPopupJobNotesLangIsJapanese);
-    // The record sits in the queue's PPD, which every user can read.
-    if (note && note->IsPassword()) utf8.clear();
+    // The record sits in the queue's PPD, which every user can read: a note
+    // kept from sight on screen or in the job stays out of it too.
+    if (note && (note->IsPassword() || note->IsEncrypt() || note->IsAESEncrypt())) utf8.clear();
     // A failure text must never come back as somebody's account name.
     if (utf8 == kMacRomanReadFailed || utf8 == kMacRomanWriteFailed) utf8.clear();
     text += keyword + '\n' + utf8 + '\n';

@@ -331,13 +331,19 @@ TEST_F(AccountingPopupTest, ThePreferencesTextHoldsFlagsAndEachSlotsKeywordAndTe
   EXPECT_EQ("a\x8A", PopupJobNotesSavedNote(0));
   EXPECT_EQ("", BuildPrefsText(&Load({.controls = false})));
 
-  // A password is never written into the record, which other users can read.
-  QZVPPD& withPin = Load({.popupNotes = 0,
-                          .extraNotes = "*%QZVJobNote *QZPin/PIN: 8|Numeric|Password|PopupJN\n"
-                                        "*%Default: \"\"\n"});
-  PopupJobNotesNote(0) = "*QZPin";
-  GetFindJobNote(withPin.GetControls(), "*QZPin", true)->SetNotes("4711");
-  EXPECT_EQ(std::string::npos, BuildPrefsText(&withPin).find("4711"));
+  // A protected note (a password, or one the job carries enciphered) is never
+  // written into the record, which other users can read.
+  for (const char* flags : {"Password", "Encrypt", "AESEncrypt"}) {
+    SCOPED_TRACE(flags);
+    const std::string pin =
+        std::string("*%QZVJobNote *QZPin/PIN: 8|Numeric|") + flags + "|PopupJN\n*%Default: \"\"\n";
+    QZVPPD& withPin = Load({.popupNotes = 0, .extraNotes = pin.c_str()});
+    PopupJobNotesNote(0) = "*QZPin";
+    GetFindJobNote(withPin.GetControls(), "*QZPin", true)->SetNotes("4711");
+    const std::string text = BuildPrefsText(&withPin);
+    EXPECT_NE(std::string::npos, text.find("*QZPin\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("4711")) << text;
+  }
 }
 
 TEST_F(AccountingPopupTest, MacRomanAndShiftJISTextsBecomeUTF8OrTheFailureTexts) {

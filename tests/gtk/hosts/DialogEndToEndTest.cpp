@@ -2,13 +2,16 @@
 // picks the printer, opens the Tavro Features tab, changes Two-Sided, types a
 // job note and presses Print; the scheduler's file device must then hold the
 // job with the panel's features at their sites and no protected value in
-// clear. Runs under tests/support/with-display.sh.
+// clear. With job tracking on, the accounting window asks for its notes after
+// Print. Runs under tests/support/with-display.sh.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -102,6 +105,8 @@ class DialogEndToEndTest : public ::testing::Test {
     setenv("TAVRO_DIALOG_NO_ALERTS", "1", 1);
   }
 
+  void TearDown() override { unsetenv("TAVRO_DRIVE_ACCOUNTING"); }
+
   std::string Document() const { return cupsd_.Dir() + "/doc.ps"; }
 
   // The device's output once the scheduler has finished writing a job there:
@@ -139,8 +144,8 @@ class DialogEndToEndTest : public ::testing::Test {
   // number, Print. Both must end well.
   void PrintAsAPerson(const std::vector<std::string>& program, const std::string& appName,
                       const char* screenshot, std::string* log,
-                      std::vector<std::string> steps = {"Short Edge", "Account Number",
-                                                        "47110815"}) {
+                      std::vector<std::string> steps = {"Short Edge", "Account Number", "47110815"},
+                      int expectedExit = 0) {
     const std::string programLog = cupsd_.Dir() + "/program.log";
     const std::string driverLog = cupsd_.Dir() + "/driver.log";
     pid_t pid = Spawn(program, programLog);
@@ -160,7 +165,7 @@ class DialogEndToEndTest : public ::testing::Test {
       std::cout << appName << ": " << log->substr(at, log->find('\n', at) - at) << "\n";
     }
     ASSERT_EQ(0, driven) << ReadAll(driverLog) << *log;
-    ASSERT_EQ(0, exited) << *log;
+    ASSERT_EQ(expectedExit, exited) << *log;
   }
 
   // The features at their sites: the account number a header comment, the
@@ -172,6 +177,17 @@ class DialogEndToEndTest : public ::testing::Test {
     const size_t duplex = job.find("%%BeginFeature: *Duplex DuplexTumble");
     EXPECT_NE(std::string::npos, duplex) << job.substr(0, 4000);
     EXPECT_GT(duplex, job.find("%%BeginSetup"));
+  }
+
+  // Every job the scheduler knows of, oldest first: id and title.
+  static std::vector<std::pair<int, std::string>> Jobs() {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    std::vector<std::pair<int, std::string>> list;
+    for (int i = 0; i < count; ++i) list.emplace_back(jobs[i].id, jobs[i].title);
+    cupsFreeJobs(count, jobs);
+    std::sort(list.begin(), list.end());
+    return list;
   }
 
   PrivateCupsd cupsd_;
@@ -209,6 +225,60 @@ TEST_F(DialogEndToEndTest, WithoutThePanelLibraryTheDialogStillPrints) {
   const std::string job = DeviceOutput();
   EXPECT_EQ(0u, job.rfind("%!", 0)) << job.substr(0, 200);
   EXPECT_EQ(std::string::npos, job.find("DuplexTumble"));
+}
+
+// With job tracking on, Print brings up the accounting window: what is typed
+// there reaches the job (a note the PPD flags as enciphered never in clear);
+// the next print shows the user's last values, and its Cancel stops the print
+// before anything is sent.
+TEST_F(DialogEndToEndTest, TheAccountingWindowAsksAfterPrintAndItsCancelStopsThePrint) {
+  std::string ppd = ReadAll(cupsd_.Dir() + "/queue.ppd");
+  const std::string off = "*DefaultQZDisplayJobTracking: False";
+  const std::string costCenter = "*QZCostCenter/Cost Center: 12|Decimal|Negative|TwoCharField|";
+  ASSERT_NE(std::string::npos, ppd.find(off));
+  ASSERT_NE(std::string::npos, ppd.find(costCenter));
+  ppd = Replace(ppd, off, "*DefaultQZDisplayJobTracking: True");
+  ppd = Replace(ppd, costCenter, costCenter + "Encrypt|");
+  const std::string tracking = cupsd_.Dir() + "/tracking.ppd";
+  std::ofstream(tracking) << ppd;
+  ASSERT_TRUE(cupsd_.AddQueue("C750", tracking)) << cupsd_.Error();
+
+  std::string log;
+  setenv("TAVRO_DRIVE_ACCOUNTING", "Project=Apollo11;Cost Center=90817;OK", 1);
+  ASSERT_NO_FATAL_FAILURE(
+      PrintAsAPerson({TAVRO_PRINT_DIALOG, Document()}, "tavro-print-dialog", nullptr, &log));
+  EXPECT_NE(std::string::npos, log.find("submitted to C750")) << log;
+  const std::string job = DeviceOutput();
+  ExpectFeaturesInPlace(job);
+  EXPECT_NE(std::string::npos, job.find("%%BeginFeature: *QZProject Apollo11\n"))
+      << job.substr(0, 4000);
+  const std::string cost = "%%BeginFeature: *QZCostCenter ";
+  const size_t at = job.find(cost);
+  ASSERT_NE(std::string::npos, at) << job.substr(0, 4000);
+  const std::string enciphered =
+      job.substr(at + cost.size(), job.find('\n', at) - at - cost.size());
+  EXPECT_EQ(16u, enciphered.size()) << enciphered;
+  EXPECT_EQ(std::string::npos, enciphered.find_first_not_of("0123456789ABCDEF")) << enciphered;
+  // In clear means as text or as the hex string PostScript reads as text.
+  EXPECT_EQ(std::string::npos, job.find("90817"));
+  EXPECT_EQ(std::string::npos, job.find("3930383137"));
+
+  // Again, and Cancel: the window shows the user's last project (the
+  // enciphered note is not remembered: the record is readable by every user),
+  // and the print stops with nothing sent after the panel's opening commands.
+  const int before = Jobs().empty() ? 0 : Jobs().back().first;
+  setenv("TAVRO_DRIVE_ACCOUNTING", "Project?Apollo11;Cost Center?;Cancel", 1);
+  ASSERT_NO_FATAL_FAILURE(PrintAsAPerson({TAVRO_PRINT_DIALOG, Document()}, "tavro-print-dialog",
+                                         nullptr, &log, {"Short Edge", "Account Number", "4712"},
+                                         8));
+  EXPECT_NE(std::string::npos, log.find("cancelled the print")) << log;
+  // Neither the document, nor the ticket's commands, nor the last values.
+  for (const auto& [id, title] : Jobs()) {
+    if (id <= before) continue;
+    for (const char* sent :
+         {"doc.ps", "Command_PSTempFileName", "Command_WritePSTemp", "command_PopupJnData"})
+      EXPECT_NE(0u, title.rfind(sent, 0)) << "job " << id << ": " << title;
+  }
 }
 
 }  // namespace

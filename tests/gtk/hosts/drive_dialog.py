@@ -2,7 +2,11 @@
 picks the printer, opens the Tavro Features tab, changes Two-Sided, types a
 job note and presses Print. Arguments: PRINTER TWO_SIDED_CHOICE NOTE_LABEL NOTE
 [SCREENSHOT]; with the choice "-" it only waits for the tab's text NOTE_LABEL
-and prints. Exits non-zero with the accessible tree when a step fails."""
+and prints. With TAVRO_DRIVE_ACCOUNTING="Label=typed;Label?shown;...;BUTTON"
+the accounting window must then appear: each Label=typed is typed into the
+field of that name, each Label?shown is the text the field must show first,
+and BUTTON (OK or Cancel) answers it. Exits non-zero with the accessible tree
+when a step fails."""
 import os
 import subprocess
 import sys
@@ -13,6 +17,7 @@ import pyatspi
 PRINTER, CHOICE, NOTE_LABEL, NOTE = sys.argv[1:5]
 SHOT = sys.argv[5] if len(sys.argv) > 5 else None
 APP = os.environ.get("TAVRO_DRIVE_APP", "tavro-print-dialog")
+ACCOUNTING = os.environ.get("TAVRO_DRIVE_ACCOUNTING")
 
 
 def walk(node, depth=0):
@@ -71,6 +76,47 @@ def click(node):
     time.sleep(0.3)
     subprocess.run(["xdotool", "click", "1"], check=False)
     time.sleep(0.5)
+
+
+def press(app, label_text, within=None):
+    label = find(within or app, "label", label_text)
+    button = label.parent if label is not None and label.parent.getRoleName() == "push button" else None
+    if button is None:
+        fail(app, "no %s button" % label_text)
+    button.queryAction().doAction(0)
+
+
+def window_of(node):
+    while node.parent is not None and node.parent.getRoleName() != "application":
+        node = node.parent
+    return node
+
+
+def answer_accounting(app, steps):
+    # The window comes up over the print dialog once Print was pressed.
+    *fields, button = steps.split(";")
+    window = None
+    for step in fields:
+        typed = "=" in step
+        name, text = step.split("=" if typed else "?", 1)
+        field = wait_for(name, lambda: find(app, "text", name))
+        if field is None:
+            fail(app, "the accounting window shows no field %s" % name)
+        window = window_of(field)
+        if typed:
+            field.queryEditableText().setTextContents(text)
+            time.sleep(0.3)
+        else:
+            # GTK 4.8 reads an end of -1 as 0, not as the end of the text.
+            shown = field.queryText()
+            shown = shown.getText(0, shown.characterCount)
+            if shown != text:
+                fail(app, "%s shows %r, not %r" % (name, shown, text))
+    # The print dialog has a Cancel of its own: the window's is meant.
+    press(app, button, window)
+    # No more questions to the program: GTK 4.8 may fail on a query about a
+    # window that has just gone. Whether the answer was taken shows in the job.
+    print("drive: accounting answered with %s" % button)
 
 
 def fail(app, text):
@@ -150,10 +196,7 @@ time.sleep(0.5)
 if SHOT:
     subprocess.run(["import", "-window", "root", SHOT], check=False)
 
-label = find(app, "label", "Print")
-button = label.parent if label is not None and label.parent.getRoleName() == "push button" else None
-if button is None:
-    fail(app, "no Print button")
-action = button.queryAction()
-action.doAction(0)
+press(app, "Print")
 print("drive: printed")
+if ACCOUNTING:
+    answer_accounting(app, ACCOUNTING)
