@@ -214,20 +214,23 @@ GtkWindow* BuildGtkQuickAccessDialog(CustomizeQuickAccessDialogController& contr
   gtk_window_set_default_widget(d->window, ok);
 
   // Keys besides the mnemonics: Insert adds, Delete removes, Ctrl+Up and
-  // Ctrl+Down move, Escape cancels.
+  // Ctrl+Down move, Escape cancels; Return in either list is OK, as it is
+  // everywhere else in the window (the lists would take it for themselves).
   struct Key {
     GtkWidget* widget;
     guint key;
     GdkModifierType mods;
+    GtkWidget* button;
   };
-  for (const Key& k : {Key{GTK_WIDGET(d->available), GDK_KEY_Insert, GdkModifierType(0)},
-                       Key{GTK_WIDGET(d->chosen), GDK_KEY_Delete, GdkModifierType(0)},
-                       Key{GTK_WIDGET(d->chosen), GDK_KEY_Up, GDK_CONTROL_MASK},
-                       Key{GTK_WIDGET(d->chosen), GDK_KEY_Down, GDK_CONTROL_MASK}}) {
-    GtkWidget* target = k.key == GDK_KEY_Insert   ? d->add
-                        : k.key == GDK_KEY_Delete ? d->remove
-                        : k.key == GDK_KEY_Up     ? d->up
-                                                  : d->down;
+  const GdkModifierType none = GdkModifierType(0);
+  for (const Key& k : {Key{GTK_WIDGET(d->available), GDK_KEY_Insert, none, d->add},
+                       Key{GTK_WIDGET(d->chosen), GDK_KEY_Delete, none, d->remove},
+                       Key{GTK_WIDGET(d->chosen), GDK_KEY_Up, GDK_CONTROL_MASK, d->up},
+                       Key{GTK_WIDGET(d->chosen), GDK_KEY_Down, GDK_CONTROL_MASK, d->down},
+                       Key{GTK_WIDGET(d->available), GDK_KEY_Return, none, ok},
+                       Key{GTK_WIDGET(d->available), GDK_KEY_KP_Enter, none, ok},
+                       Key{GTK_WIDGET(d->chosen), GDK_KEY_Return, none, ok},
+                       Key{GTK_WIDGET(d->chosen), GDK_KEY_KP_Enter, none, ok}}) {
     GtkEventController* keys = gtk_shortcut_controller_new();
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(keys),
@@ -238,7 +241,7 @@ GtkWindow* BuildGtkQuickAccessDialog(CustomizeQuickAccessDialogController& contr
                                g_signal_emit_by_name(button, "clicked");
                                return TRUE;
                              },
-                             target, nullptr)));
+                             k.button, nullptr)));
     gtk_widget_add_controller(k.widget, keys);
   }
   GtkEventController* escape = gtk_shortcut_controller_new();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/XKeys.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -176,6 +179,64 @@ TEST_F(GtkQuickAccessDialogTest, DefaultsRemoveAndCancelLeaveTheListAsItWas) {
   EXPECT_FALSE(Sensitive("_Remove"));
   gtk_window_close(window_);
   Settle();
+  EXPECT_TRUE(closed_);
+  EXPECT_FALSE(ok_);
+  EXPECT_EQ((std::vector<std::string>{"*Duplex"}), controller_.Chosen().keys);
+}
+
+// Only the keyboard: pick in the tree with the arrow keys, Insert adds, Tab
+// reaches the list, Ctrl+Up moves, Delete removes, the mnemonics press their
+// buttons, Return is OK and Escape Cancel.
+TEST_F(GtkQuickAccessDialogTest, TheKeyboardAloneDoesEverything) {
+  if (!XKeysAvailable()) GTEST_SKIP() << "no X display or no xdotool";
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The tree has the focus; End picks its last feature, Shift+Up the one
+  // above too, and Insert adds both in the tree's order.
+  ASSERT_TRUE(PressKeys(window_, "End shift+Up Insert"));
+  EXPECT_EQ((std::vector<std::string>{"Two-Sided", "Paper Source", "Paper Type"}), Shown(chosen_));
+  ASSERT_TRUE(PressKeys(window_, "Tab End ctrl+Up"));
+  EXPECT_EQ((std::vector<std::string>{"Two-Sided", "Paper Type", "Paper Source"}), Shown(chosen_));
+  ASSERT_TRUE(PressKeys(window_, "ctrl+Up Delete"));
+  EXPECT_EQ((std::vector<std::string>{"Two-Sided", "Paper Source"}), Shown(chosen_));
+  ASSERT_TRUE(PressKeys(window_, "Home space alt+d"));
+  EXPECT_EQ((std::vector<std::string>{"Paper Source", "Two-Sided"}), Shown(chosen_));
+  ASSERT_TRUE(PressKeys(window_, "alt+r"));
+  EXPECT_EQ((std::vector<std::string>{"Paper Source"}), Shown(chosen_));
+  // Return in the list answers OK.
+  gtk_widget_grab_focus(GTK_WIDGET(chosen_));
+  ASSERT_TRUE(PressKeys(window_, "Return"));
+  EXPECT_TRUE(closed_);
+  EXPECT_TRUE(ok_);
+  EXPECT_EQ((std::vector<std::string>{"*InputSlot"}), controller_.Chosen().keys);
+}
+
+TEST_F(GtkQuickAccessDialogTest, TabGoesThroughTheListsAndButtonsAndEscapeCancels) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Select(available_, {{0, 1}});
+  Select(chosen_, {{0}});
+  Settle(50);
+  // Reading order; a button that cannot act now (Move Up, Move Down with
+  // the one row) is left out.
+  const std::vector<GtkWidget*> wanted = {GTK_WIDGET(available_),       Button(window_, "_Add →"),
+                                          Button(window_, "_Remove"),   GTK_WIDGET(chosen_),
+                                          Button(window_, "D_efaults"), Button(window_, "_Cancel"),
+                                          Button(window_, "_OK")};
+  std::vector<GtkWidget*> reached;
+  for (int step = 0; step < 20 && reached.size() < wanted.size(); ++step) {
+    GtkWidget* focus = gtk_window_get_focus(window_);
+    for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w)) {
+      if (std::find(wanted.begin(), wanted.end(), w) == wanted.end()) continue;
+      if (reached.empty() || reached.back() != w) reached.push_back(w);
+      break;
+    }
+    gtk_widget_child_focus(GTK_WIDGET(window_), GTK_DIR_TAB_FORWARD);
+  }
+  EXPECT_EQ(wanted, reached);
+
+  if (!XKeysAvailable()) GTEST_SKIP() << "no X display or no xdotool";
+  Press("_Add →");
+  ASSERT_EQ(2u, Shown(chosen_).size());
+  ASSERT_TRUE(PressKeys(window_, "Escape"));
   EXPECT_TRUE(closed_);
   EXPECT_FALSE(ok_);
   EXPECT_EQ((std::vector<std::string>{"*Duplex"}), controller_.Chosen().keys);
