@@ -135,6 +135,8 @@ GtkWindow* BuildGtkAccountingWindow(AccountingWindow& window, GtkWindow* parent,
     GtkWidget* entry = r.secure ? gtk_password_entry_new() : gtk_entry_new();
     if (r.secure) {
       gtk_password_entry_set_show_peek_icon(GTK_PASSWORD_ENTRY(entry), FALSE);
+      // Enter is OK in every field, the password's too.
+      g_object_set(entry, "activates-default", TRUE, nullptr);
     } else {
       if (r.maxLength > 0)
         gtk_entry_set_max_length(GTK_ENTRY(entry), static_cast<int>(r.maxLength));

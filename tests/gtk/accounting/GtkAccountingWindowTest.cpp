@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "PPDX/QZVPPD.h"
 #include "shell/PopupJobNoteState.h"
 #include "support/TempDir.h"
+#include "support/XKeys.h"
 
 namespace {
 
@@ -224,6 +226,52 @@ TEST_F(GtkAccountingWindowTest, ClosingTheWindowCancelsAndAlwaysFlipsTheSetting)
       dynamic_cast<PPDXPopupControl*>(ppd_->GetControls()->Find("*QZAccountSetting", type, true));
   ASSERT_NE(nullptr, setting);
   EXPECT_EQ(2, setting->GetValue());
+}
+
+// Only the keyboard: Tab goes field by field to the check box and the
+// buttons; the password field shows no text; Return in it is OK, Escape
+// cancels.
+TEST_F(GtkAccountingWindowTest, TheKeyboardAloneAnswersTheWindow) {
+  if (!XKeysAvailable()) GTEST_SKIP() << "no X display or no xdotool";
+  EXPECT_TRUE(PrintWith([](GtkWindow* window) {
+    std::vector<GtkWidget*> entries = Entries(window);
+    ASSERT_EQ(2u, entries.size());
+    std::vector<GtkWidget*> checks;
+    Collect(
+        GTK_WIDGET(window), [](GtkWidget* w) { return GTK_IS_CHECK_BUTTON(w); }, checks);
+    ASSERT_EQ(1u, checks.size());
+    const std::vector<GtkWidget*> wanted = {entries[0],
+                                            entries[1],
+                                            checks[0],
+                                            Button(window, "_Always"),
+                                            Button(window, "_Cancel"),
+                                            Button(window, "_OK")};
+    std::vector<GtkWidget*> reached;
+    for (int step = 0; step < 20 && reached.size() < wanted.size(); ++step) {
+      for (GtkWidget* w = gtk_window_get_focus(window); w; w = gtk_widget_get_parent(w)) {
+        if (std::find(wanted.begin(), wanted.end(), w) == wanted.end()) continue;
+        if (reached.empty() || reached.back() != w) reached.push_back(w);
+        break;
+      }
+      gtk_widget_child_focus(GTK_WIDGET(window), GTK_DIR_TAB_FORWARD);
+    }
+    EXPECT_EQ(wanted, reached);
+
+    // Typed into the password field: kept, never shown.
+    gtk_widget_grab_focus(entries[1]);
+    ASSERT_TRUE(PressKeys(window, "4 7 1"));
+    EXPECT_STREQ("471", gtk_editable_get_text(GTK_EDITABLE(entries[1])));
+    std::vector<GtkWidget*> text;
+    Collect(
+        entries[1], [](GtkWidget* w) { return GTK_IS_TEXT(w); }, text);
+    ASSERT_EQ(1u, text.size());
+    EXPECT_FALSE(gtk_text_get_visibility(GTK_TEXT(text[0])));
+    EXPECT_FALSE(gtk_password_entry_get_show_peek_icon(GTK_PASSWORD_ENTRY(entries[1])));
+    ASSERT_TRUE(PressKeys(window, "Return"));
+  }));
+  EXPECT_EQ("471", Note("*QZPin"));
+
+  EXPECT_FALSE(PrintWith([](GtkWindow* window) { ASSERT_TRUE(PressKeys(window, "Escape")); }));
 }
 
 }  // namespace
