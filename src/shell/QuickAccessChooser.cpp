@@ -35,6 +35,10 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 CustomizeQuickAccessDialogController::CustomizeQuickAccessDialogController(
     QuickAccessChoices choices)
     : choices_(std::move(choices)) {
+  // What the administrator's template hides is neither offered nor a default.
+  std::erase_if(choices_.ppdDefaults, [this](const QuickAccessFeature& feature) {
+    return Contains(choices_.hiddenKeys, feature.keyword);
+  });
   for (const QuickAccessGroup& group : choices_.groups) {
     std::vector<QuickAccessFeature> shown;
     for (const QuickAccessFeature& feature : group.features) {

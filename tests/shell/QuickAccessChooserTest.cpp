@@ -17,7 +17,8 @@ QuickAccessChoices Choices(std::vector<QuickAccessFeature> current = {kDuplex, k
       {"Finishing", {kDuplex, kStaple, kPunch}}, {"Paper", {kTray}}, {"Hidden only", {kSecret}}};
   c.hiddenKeys = {"*QZSecret"};
   c.current = std::move(current);
-  c.ppdDefaults = {kTray, kDuplex};
+  // The template hides one of the PPD's own shortcuts: never a default.
+  c.ppdDefaults = {kTray, kSecret, kDuplex};
   return c;
 }
 
