@@ -5,6 +5,8 @@
 //   tavro-pane-snapshot --ppd FILE --out FILE.png [-o KEY=VALUE]... [--rtl]
 //                       [--popup KEY]   (opens KEY's menu and waits: the
 //                                        caller takes the picture of the screen)
+//                       [--chooser FILE.png]   (presses Customize Quick Access
+//                                               and pictures the chooser)
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -34,7 +36,7 @@ void Spin() {
 int Usage() {
   std::fprintf(stderr,
                "usage: tavro-pane-snapshot --ppd FILE --out FILE.png [-o KEY=VALUE]... [--rtl] "
-               "[--popup KEY]\n");
+               "[--popup KEY] [--chooser FILE.png]\n");
   return 2;
 }
 
@@ -63,7 +65,7 @@ bool SaveWindow(GtkWidget* window, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string ppd, out, popup;
+  std::string ppd, out, popup, chooser;
   std::vector<std::pair<std::string, std::string>> choices;
   bool rtl = false;
   for (int i = 1; i < argc; ++i) {
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
       out = argv[++i];
     } else if (arg == "--popup" && i + 1 < argc) {
       popup = argv[++i];
+    } else if (arg == "--chooser" && i + 1 < argc) {
+      chooser = argv[++i];
     } else if (arg == "-o" && i + 1 < argc) {
       const std::string choice = argv[++i];
       const size_t eq = choice.find('=');
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (ppd.empty() || (out.empty() && popup.empty())) return Usage();
+  if (ppd.empty() || (out.empty() && popup.empty() && chooser.empty())) return Usage();
   if (!gtk_init_check()) {
     std::fprintf(stderr, "tavro-pane-snapshot: no display\n");
     return 1;
@@ -148,6 +152,18 @@ int main(int argc, char** argv) {
         if (!out.empty() && !SaveWindow(window, out.c_str())) {
           std::fprintf(stderr, "tavro-pane-snapshot: could not write %s\n", out.c_str());
           status = 1;
+        }
+        if (!chooser.empty()) {
+          g_signal_emit_by_name(pane->Button(PanelButton::kCustomizeQuickAccess), "clicked");
+          GtkWindow* dialog = pane->ChooserWindow();
+          for (int i = 0; dialog && i < 30; ++i) {
+            Spin();
+            g_usleep(20000);
+          }
+          if (!dialog || !SaveWindow(GTK_WIDGET(dialog), chooser.c_str())) {
+            std::fprintf(stderr, "tavro-pane-snapshot: could not write %s\n", chooser.c_str());
+            status = 1;
+          }
         }
         if (!popup.empty()) {
           GtkWidget* menu = nullptr;
