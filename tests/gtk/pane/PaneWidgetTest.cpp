@@ -346,6 +346,8 @@ TEST_F(PaneWidgetTest, DefaultsButtonPutsTheWidgetsBack) {
   EXPECT_EQ("duplex-off.png", IconFile("*Duplex"));
 }
 
+namespace {
+
 // The chooser's widgets, found as a person finds them: the two lists and
 // the buttons by their labels.
 struct ChooserWidgets {
@@ -404,6 +406,8 @@ std::vector<std::string> PaneKeywords(GtkPanelView* view) {
   for (const PaneWidget& w : view->Controller()->Layout().widgets) keywords.push_back(w.keyword);
   return keywords;
 }
+
+}  // namespace
 
 TEST_F(PaneWidgetTest, CustomizeChoosesAndOrdersTheQuickAccessFeatures) {
   Open();
