@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,10 +26,22 @@ using jp::Feature;
 using jp::FeatureKind;
 using jp::FeatureSheet;
 
+struct Dialog;
+
+// What a choice menu greys: per choice, the reason it is forbidden now
+// (empty: free), and the menu items bound at the moment, so that a change
+// elsewhere reaches the open menu too.
+struct ChoiceState {
+  std::vector<std::string> why;
+  std::vector<GtkListItem*> bound;
+};
+
 struct Row {
   size_t feature;
   GtkWidget* row;
   GtkWidget* control;
+  GtkWidget* reason;                   // the line under the feature naming what forbids what
+  std::shared_ptr<ChoiceState> state;  // choices only
 };
 
 struct Dialog {
@@ -40,8 +53,10 @@ struct Dialog {
   GtkWidget* markAngle = nullptr;
   GtkWidget* preview = nullptr;
   jp::LocalPresets presets;
+  std::vector<jp::ServerPreset> serverPresets;
   std::function<bool(const std::string&)> savePresets;
   GtkWidget* presetList = nullptr;
+  GtkWidget* serverPresetList = nullptr;
   GtkWidget* presetName = nullptr;
   GtkWidget* window = nullptr;
   GtkWidget* stack = nullptr;
@@ -86,6 +101,94 @@ std::string FormatNumber(double value, bool integer) {
   return text;
 }
 
+// A menu item shows its choice greyed, unchoosable and with the reason as
+// its tooltip while the constraints forbid it.
+void ShowItem(GtkListItem* item, const ChoiceState& state) {
+  GtkWidget* label = gtk_list_item_get_child(item);
+  const guint at = gtk_list_item_get_position(item);
+  const bool free = at >= state.why.size() || state.why[at].empty();
+  gtk_widget_set_sensitive(label, free);
+  gtk_list_item_set_activatable(item, free);
+  gtk_list_item_set_selectable(item, free);
+  gtk_widget_set_tooltip_text(label, free ? nullptr : state.why[at].c_str());
+}
+
+void OnItemSetup(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
+  GtkWidget* label = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_list_item_set_child(item, label);
+}
+
+ChoiceState* StateOf(gpointer data) {
+  return static_cast<std::shared_ptr<ChoiceState>*>(data)->get();
+}
+
+void OnItemBind(GtkSignalListItemFactory*, GtkListItem* item, gpointer data) {
+  ChoiceState* state = StateOf(data);
+  GObject* choice = G_OBJECT(gtk_list_item_get_item(item));
+  gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)),
+                     choice ? gtk_string_object_get_string(GTK_STRING_OBJECT(choice)) : "");
+  state->bound.push_back(item);
+  ShowItem(item, *state);
+}
+
+void OnItemUnbind(GtkSignalListItemFactory*, GtkListItem* item, gpointer data) {
+  ChoiceState* state = StateOf(data);
+  state->bound.erase(std::remove(state->bound.begin(), state->bound.end(), item),
+                     state->bound.end());
+}
+
+void DropState(gpointer data, GClosure*) {
+  delete static_cast<std::shared_ptr<ChoiceState>*>(data);
+}
+
+// The factory of a choice menu's list, bound to the row's state.
+GtkListItemFactory* ChoiceFactory(const std::shared_ptr<ChoiceState>& state) {
+  GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+  g_signal_connect(factory, "setup", G_CALLBACK(OnItemSetup), nullptr);
+  // Each handler holds the state alive as long as the factory lives.
+  g_signal_connect_data(factory, "bind", G_CALLBACK(OnItemBind),
+                        new std::shared_ptr<ChoiceState>(state), DropState, GConnectFlags(0));
+  g_signal_connect_data(factory, "unbind", G_CALLBACK(OnItemUnbind),
+                        new std::shared_ptr<ChoiceState>(state), DropState, GConnectFlags(0));
+  return factory;
+}
+
+// Every built row shows again which of its choices the constraints forbid,
+// and why; run after each change the sheet took.
+void ShowConstraints(Dialog& d) {
+  for (Row& r : d.rows) {
+    const Feature& f = d.sheet->Features()[r.feature];
+    if (f.kind != FeatureKind::kChoice && f.kind != FeatureKind::kToggle) continue;
+    const std::vector<jp::BlockedChoice> blocked = d.sheet->Blocked(r.feature);
+    std::string line;
+    for (const jp::BlockedChoice& b : blocked) {
+      std::string shown = b.value == "True" ? "On" : b.value == "False" ? "Off" : b.value;
+      for (const jp::FeatureChoice& c : f.choices)
+        if (c.keyword == b.value) shown = c.label;
+      line += (line.empty() ? "Unavailable: " : "; ") + shown + " (" + b.reason + ")";
+    }
+    if (line != gtk_label_get_text(GTK_LABEL(r.reason))) {
+      gtk_label_set_text(GTK_LABEL(r.reason), line.c_str());
+      gtk_widget_set_visible(r.reason, !line.empty());
+    }
+    if (r.state) {
+      std::vector<std::string> why(f.choices.size());
+      for (const jp::BlockedChoice& b : blocked)
+        for (size_t i = 0; i < f.choices.size(); ++i)
+          if (f.choices[i].keyword == b.value) why[i] = b.reason;
+      if (why != r.state->why) {
+        r.state->why = std::move(why);
+        for (GtkListItem* item : r.state->bound) ShowItem(item, *r.state);
+      }
+    } else if (!f.readOnly) {
+      // A switch whose other state is forbidden cannot be flipped.
+      gtk_widget_set_sensitive(r.control, blocked.empty());
+      gtk_widget_set_tooltip_text(r.control, blocked.empty() ? nullptr : line.c_str());
+    }
+  }
+}
+
 // A refused choice goes back to the sheet's value, and the reason shows.
 void Refused(Dialog& d, const Feature& f, const std::string& shown, const std::string& why) {
   const std::string text = f.label + ": " + shown + " " + why;
@@ -101,6 +204,7 @@ void OnChoice(GObject* object, GParamSpec*, gpointer data) {
   std::string why;
   if (d.sheet->Set(b->feature, f.choices[at].keyword, &why)) {
     gtk_label_set_text(GTK_LABEL(d.status), "");
+    ShowConstraints(d);
     return;
   }
   const std::string shown = f.choices[at].label;
@@ -119,6 +223,7 @@ void OnToggle(GtkCheckButton* button, gpointer data) {
   std::string why;
   if (d.sheet->Set(b->feature, value, &why)) {
     gtk_label_set_text(GTK_LABEL(d.status), "");
+    ShowConstraints(d);
     return;
   }
   gtk_check_button_set_active(button, f.value == "True");
@@ -142,7 +247,7 @@ void FreeBinding(gpointer data, GClosure*) {
   delete static_cast<Binding*>(data);
 }
 
-GtkWidget* MakeControl(Dialog& d, size_t index) {
+GtkWidget* MakeControl(Dialog& d, size_t index, const std::shared_ptr<ChoiceState>& state) {
   const Feature& f = d.sheet->Features()[index];
   GtkWidget* control = nullptr;
   auto connect = [&](const char* signal, GCallback callback) {
@@ -161,6 +266,9 @@ GtkWidget* MakeControl(Dialog& d, size_t index) {
       control = gtk_drop_down_new_from_strings(labels.data());
       if (selected != GTK_INVALID_LIST_POSITION)
         gtk_drop_down_set_selected(GTK_DROP_DOWN(control), selected);
+      GtkListItemFactory* factory = ChoiceFactory(state);
+      gtk_drop_down_set_list_factory(GTK_DROP_DOWN(control), factory);
+      g_object_unref(factory);
       connect("notify::selected", G_CALLBACK(OnChoice));
       break;
     }
@@ -200,10 +308,34 @@ void ApplySearch(Dialog& d) {
     gtk_widget_set_visible(r.row, FeatureSheet::Matches(d.sheet->Features()[r.feature], d.query));
 }
 
+// The search reaches every page, built or not: each page's title counts its
+// matches, and when the page in view holds none the first page that does
+// comes into view (and is built then).
 void OnSearch(GtkSearchEntry* entry, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   d->query = gtk_editable_get_text(GTK_EDITABLE(entry));
   ApplySearch(*d);
+  GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(d->stack));
+  long first = -1;
+  bool shownMatches = false;
+  size_t total = 0;
+  for (size_t page = 0; page < d->pages.size(); ++page) {
+    const jp::FeatureGroup& group = d->sheet->Groups()[page];
+    size_t count = 0;
+    for (size_t index : group.features)
+      count += FeatureSheet::Matches(d->sheet->Features()[index], d->query);
+    total += count;
+    if (count > 0 && first < 0) first = static_cast<long>(page);
+    if (count > 0 && d->pages[page] == shown) shownMatches = true;
+    const std::string title =
+        d->query.empty() ? group.label : group.label + " (" + std::to_string(count) + ")";
+    gtk_stack_page_set_title(gtk_stack_get_page(GTK_STACK(d->stack), d->pages[page]),
+                             title.c_str());
+  }
+  if (!d->query.empty() && !shownMatches && first >= 0)
+    gtk_stack_set_visible_child(GTK_STACK(d->stack), d->pages[static_cast<size_t>(first)]);
+  gtk_label_set_text(GTK_LABEL(d->status),
+                     d->query.empty() || total > 0 ? "" : "No feature matches the search");
 }
 
 void BuildPage(Dialog& d, size_t page) {
@@ -224,15 +356,29 @@ void BuildPage(Dialog& d, size_t page) {
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_widget_set_hexpand(label, TRUE);
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-    GtkWidget* control = MakeControl(d, index);
+    auto state = f.kind == FeatureKind::kChoice ? std::make_shared<ChoiceState>() : nullptr;
+    GtkWidget* control = MakeControl(d, index, state);
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
     gtk_box_append(GTK_BOX(line), label);
     gtk_box_append(GTK_BOX(line), control);
-    gtk_list_box_append(GTK_LIST_BOX(list), line);
-    d.rows.push_back({index, gtk_widget_get_parent(line), control});
+    // Under the feature: which of its choices are forbidden now, and by what.
+    GtkWidget* reason = gtk_label_new("");
+    gtk_widget_set_name(reason, ("constraint:" + f.key).c_str());
+    gtk_label_set_xalign(GTK_LABEL(reason), 0);
+    gtk_label_set_wrap(GTK_LABEL(reason), TRUE);
+    gtk_widget_add_css_class(reason, "dim-label");
+    gtk_widget_set_margin_start(reason, 6);
+    gtk_widget_set_margin_bottom(reason, 3);
+    gtk_widget_set_visible(reason, FALSE);
+    GtkWidget* rowBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(rowBox), line);
+    gtk_box_append(GTK_BOX(rowBox), reason);
+    gtk_list_box_append(GTK_LIST_BOX(list), rowBox);
+    d.rows.push_back({index, gtk_widget_get_parent(rowBox), control, reason, state});
   }
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(d.pages[page]), list);
   ApplySearch(d);
+  ShowConstraints(d);
 }
 
 void OnPageShown(GObject* stack, GParamSpec*, gpointer data) {
@@ -484,6 +630,7 @@ void ShowSheetValues(Dialog& d) {
         break;
     }
   }
+  ShowConstraints(d);
 }
 
 bool StorePresets(Dialog& d) {
@@ -495,7 +642,7 @@ bool StorePresets(Dialog& d) {
 void OnPresetSave(GtkButton*, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   const std::string name = gtk_editable_get_text(GTK_EDITABLE(d->presetName));
-  if (!d->presets.Save(name, d->sheet->Values())) {
+  if (!d->presets.Save(name, d->sheet->Values(), jp::PresetStamp(std::time(nullptr)))) {
     Say(*d, "Presets: give a name of up to 64 characters (at most 64 presets)");
     return;
   }
@@ -507,16 +654,21 @@ void OnPresetApply(GtkButton*, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   const jp::LocalPreset* preset = SelectedPreset(*d);
   if (!preset) return Say(*d, "Presets: choose one first");
-  std::vector<std::string> skipped;
-  jp::LocalPresets::Apply(*preset, *d->sheet, &skipped);
+  const jp::PresetOutcome outcome = jp::ApplyLocalPreset(*preset, *d->sheet);
   ShowSheetValues(*d);
-  std::string text = "Preset \"" + preset->name + "\" applied";
-  if (!skipped.empty()) {
-    text += "; skipped:";
-    for (size_t i = 0; i < skipped.size() && i < 8; ++i) text += " " + skipped[i];
-    if (skipped.size() > 8) text += " ...";
-  }
-  Say(*d, text);
+  Say(*d, outcome.Describe(preset->name));
+}
+
+void OnServerPresetApply(GtkButton*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(d->serverPresetList));
+  const int at = row ? gtk_list_box_row_get_index(row) : -1;
+  if (at < 0 || static_cast<size_t>(at) >= d->serverPresets.size())
+    return Say(*d, "Presets: choose one first");
+  const jp::ServerPreset& preset = d->serverPresets[static_cast<size_t>(at)];
+  const jp::PresetOutcome outcome = jp::ApplyServerPreset(preset, *d->sheet);
+  ShowSheetValues(*d);
+  Say(*d, outcome.Describe(preset.name));
 }
 
 void OnPresetDelete(GtkButton*, gpointer data) {
@@ -552,6 +704,29 @@ GtkWidget* BuildPresetsPage(Dialog& d) {
   gtk_widget_set_sensitive(actions, static_cast<bool>(d.savePresets));
   gtk_box_append(GTK_BOX(page), actions);
   FillPresetList(d);
+
+  // The printer's presets: applied only; they are the printer's to change.
+  GtkWidget* heading = gtk_label_new("Printer presets");
+  gtk_label_set_xalign(GTK_LABEL(heading), 0);
+  gtk_widget_add_css_class(heading, "heading");
+  gtk_box_append(GTK_BOX(page), heading);
+  d.serverPresetList = gtk_list_box_new();
+  gtk_widget_set_name(d.serverPresetList, "server-preset-list");
+  Name(d.serverPresetList, "Printer presets");
+  for (const jp::ServerPreset& p : d.serverPresets) {
+    GtkWidget* label = gtk_label_new(p.name.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_list_box_append(GTK_LIST_BOX(d.serverPresetList), label);
+  }
+  GtkWidget* serverScroller = gtk_scrolled_window_new();
+  gtk_widget_set_vexpand(serverScroller, TRUE);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(serverScroller), d.serverPresetList);
+  gtk_box_append(GTK_BOX(page), serverScroller);
+  GtkWidget* apply =
+      Button("Appl_y printer preset", "server-preset-apply", G_CALLBACK(OnServerPresetApply), d);
+  gtk_widget_set_halign(apply, GTK_ALIGN_START);
+  gtk_widget_set_sensitive(apply, !d.serverPresets.empty());
+  gtk_box_append(GTK_BOX(page), apply);
   return page;
 }
 
@@ -653,6 +828,7 @@ JP_GTK_EXPORT int TavroJP_RunFullProperties(const jp::DialogRequest* request,
     d.marks = std::make_unique<jp::WatermarkList>(request->watermarks);
     if (request->loadPresets) d.presets = jp::LocalPresets::Parse(request->loadPresets());
     d.savePresets = request->savePresets;
+    if (request->loadServerPresets) d.serverPresets = request->loadServerPresets();
     d.window = Build(d, request->title);
     d.loop = g_main_loop_new(nullptr, FALSE);
     gtk_window_present(GTK_WINDOW(d.window));

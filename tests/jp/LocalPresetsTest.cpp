@@ -60,7 +60,8 @@ TEST(LocalPresets, ApplyTakesWhatItCanAndNamesWhatItSkipped) {
                          {{"*Duplex", "DuplexTumble"},
                           {"*NoSuchFeature", "x"},
                           {"*QZCopiesPerSet", "999"},
-                          {"*QZStaple", "Dual"}}};
+                          {"*QZStaple", "Dual"}},
+                         ""};
   std::vector<std::string> skipped;
   EXPECT_EQ(2u, LocalPresets::Apply(preset, sheet, &skipped));
   EXPECT_EQ((std::vector<std::string>{"NoSuchFeature", "QZCopiesPerSet"}), skipped);

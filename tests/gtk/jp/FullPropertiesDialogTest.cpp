@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -229,6 +230,58 @@ TEST_F(FullPropertiesDialogTest, AConstrainedChoiceIsRefusedAndTheReasonShown) {
     Press(window, "ok");
   });
   EXPECT_EQ("Off", Value("*QZStaple"));
+}
+
+// The labels of a pop-up's open menu by their text.
+GtkWidget* FindLabel(GtkWidget* root, const char* text) {
+  if (!root) return nullptr;
+  if (GTK_IS_LABEL(root) && g_strcmp0(gtk_label_get_text(GTK_LABEL(root)), text) == 0) return root;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = FindLabel(child, text)) return found;
+  }
+  return nullptr;
+}
+
+void Spin(int turns) {
+  for (int i = 0; i < turns; ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+TEST_F(FullPropertiesDialogTest, AForbiddenChoiceGreysWithItsReasonAndComesBackWhenUndone) {
+  Run([](GtkWindow* window) {
+    Choose(window, "MediaType", 2);  // Transparency: no two-sided printing
+    GtkWidget* duplex = ShowPageWith(window, "Duplex");
+    ASSERT_NE(nullptr, duplex);
+    GtkWidget* line = FindNamed(GTK_WIDGET(window), "constraint:Duplex");
+    ASSERT_NE(nullptr, line);
+    EXPECT_TRUE(gtk_widget_get_visible(line));
+    const std::string why = gtk_label_get_text(GTK_LABEL(line));
+    EXPECT_NE(std::string::npos, why.find("Long Edge (not with Media Type Transparency)")) << why;
+    EXPECT_NE(std::string::npos, why.find("Short Edge")) << why;
+
+    // The open menu greys both two-sided choices, each telling why.
+    g_signal_emit_by_name(duplex, "activate");
+    Spin(50);
+    GtkWidget* off = FindLabel(duplex, "Off");
+    GtkWidget* longEdge = FindLabel(duplex, "Long Edge");
+    ASSERT_TRUE(off && longEdge);
+    EXPECT_TRUE(gtk_widget_get_sensitive(off));
+    EXPECT_FALSE(gtk_widget_get_sensitive(longEdge));
+    const char* tip = gtk_widget_get_tooltip_text(longEdge);
+    EXPECT_TRUE(tip && std::strstr(tip, "Media Type Transparency")) << (tip ? tip : "");
+    Screenshot(window, "fullprops-constraint.png");
+
+    // Undone: the choices come back, the open menu too.
+    Choose(window, "MediaType", 0);
+    ShowPageWith(window, "Duplex");
+    Spin(10);
+    EXPECT_TRUE(gtk_widget_get_sensitive(longEdge));
+    EXPECT_FALSE(gtk_widget_get_visible(line));
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(duplex), 1);
+    Press(window, "ok");
+  });
+  EXPECT_EQ("Plain", Value("*MediaType"));
+  EXPECT_EQ("DuplexNoTumble", Value("*Duplex"));
 }
 
 TEST_F(FullPropertiesDialogTest, AWatermarkAddedInTheDialogPrints) {
