@@ -395,6 +395,36 @@ TEST_F(FullPropertiesDialogTest, SearchHidesFeaturesThatDoNotMatch) {
   });
 }
 
+TEST_F(FullPropertiesDialogTest, SearchFindsAFeatureOnAPageNeverOpened) {
+  Run([](GtkWindow* window) {
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    GtkWidget* search = FindNamed(GTK_WIDGET(window), "search");
+    ASSERT_TRUE(stack && search);
+    // Nothing of the installable options is built yet.
+    ASSERT_EQ(nullptr, FindNamed(GTK_WIDGET(window), "feature:QZHardDisk"));
+    auto settle = [](const std::function<bool()>& done) {
+      const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+      while (!done() && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
+    };
+    gtk_editable_set_text(GTK_EDITABLE(search), "hard disk");
+    settle([&] { return FindNamed(GTK_WIDGET(window), "feature:QZHardDisk") != nullptr; });
+    GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(stack));
+    GtkWidget* disk = FindNamed(shown, "feature:QZHardDisk");
+    ASSERT_NE(nullptr, disk) << "the page holding the match is not in view";
+    EXPECT_TRUE(gtk_widget_is_visible(disk));
+    // Each page's title counts its matches.
+    const std::string title = gtk_stack_page_get_title(gtk_stack_get_page(GTK_STACK(stack), shown));
+    EXPECT_NE(std::string::npos, title.find("(1)")) << title;
+    GtkWidget* status = FindNamed(GTK_WIDGET(window), "status");
+    EXPECT_STREQ("", gtk_label_get_text(GTK_LABEL(status)));
+
+    gtk_editable_set_text(GTK_EDITABLE(search), "no such feature anywhere");
+    settle([&] { return *gtk_label_get_text(GTK_LABEL(status)) != 0; });
+    EXPECT_STREQ("No feature matches the search", gtk_label_get_text(GTK_LABEL(status)));
+    Press(window, "cancel");
+  });
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!gtk_init_check()) {
