@@ -213,7 +213,7 @@ bool FeatureSheet::Constrained(size_t index, const std::string& value, std::stri
   return true;
 }
 
-std::vector<BlockedChoice> FeatureSheet::Blocked(size_t index) const {
+std::vector<BlockedChoice> FeatureSheet::Blocked(size_t index, bool reasons) const {
   std::vector<BlockedChoice> blocked;
   if (!ppd_ || index >= features_.size()) return blocked;
   const Feature& f = features_[index];
@@ -225,7 +225,8 @@ std::vector<BlockedChoice> FeatureSheet::Blocked(size_t index) const {
   }
   for (const std::string& value : values) {
     std::string why;
-    if (value != f.value && Constrained(index, value, &why)) blocked.push_back({value, why});
+    if (value != f.value && Constrained(index, value, reasons ? &why : nullptr))
+      blocked.push_back({value, why});
   }
   return blocked;
 }

@@ -86,8 +86,10 @@ class FeatureSheet {
   bool Constrained(size_t index, const std::string& value, std::string* reason = nullptr) const;
 
   // Every value of a choice or switch, other than the current one, that the
-  // constraints forbid now, with its reason; empty for other kinds.
-  std::vector<BlockedChoice> Blocked(size_t index) const;
+  // constraints forbid now, with its reason unless `reasons` is false (the
+  // reason costs a search of the constraints, the verdict does not); empty
+  // for other kinds.
+  std::vector<BlockedChoice> Blocked(size_t index, bool reasons = true) const;
 
   // Sets a value: false (and nothing changed) for a locked or unknown
   // feature, a choice the menu lacks or the constraints forbid, a number

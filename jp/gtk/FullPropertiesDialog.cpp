@@ -38,6 +38,7 @@ struct ChoiceState {
 
 struct Row {
   size_t feature;
+  size_t page;
   GtkWidget* row;
   GtkWidget* control;
   GtkWidget* reason;                   // the line under the feature naming what forbids what
@@ -154,10 +155,15 @@ GtkListItemFactory* ChoiceFactory(const std::shared_ptr<ChoiceState>& state) {
   return factory;
 }
 
-// Every built row shows again which of its choices the constraints forbid,
-// and why; run after each change the sheet took.
+// The rows of the page in view show again which of their choices the
+// constraints forbid, and why; run after each change the sheet took and
+// when a page comes into view. Only the page in view: the reasons cost a
+// search of the constraints each, too much for hundreds of features within
+// one frame.
 void ShowConstraints(Dialog& d) {
+  GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(d.stack));
   for (Row& r : d.rows) {
+    if (r.page >= d.pages.size() || d.pages[r.page] != shown) continue;
     const Feature& f = d.sheet->Features()[r.feature];
     if (f.kind != FeatureKind::kChoice && f.kind != FeatureKind::kToggle) continue;
     const std::vector<jp::BlockedChoice> blocked = d.sheet->Blocked(r.feature);
@@ -374,7 +380,7 @@ void BuildPage(Dialog& d, size_t page) {
     gtk_box_append(GTK_BOX(rowBox), line);
     gtk_box_append(GTK_BOX(rowBox), reason);
     gtk_list_box_append(GTK_LIST_BOX(list), rowBox);
-    d.rows.push_back({index, gtk_widget_get_parent(rowBox), control, reason, state});
+    d.rows.push_back({index, page, gtk_widget_get_parent(rowBox), control, reason, state});
   }
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(d.pages[page]), list);
   ApplySearch(d);
@@ -384,8 +390,14 @@ void BuildPage(Dialog& d, size_t page) {
 void OnPageShown(GObject* stack, GParamSpec*, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(stack));
-  for (size_t i = 0; i < d->pages.size(); ++i)
-    if (d->pages[i] == shown) BuildPage(*d, i);
+  for (size_t i = 0; i < d->pages.size(); ++i) {
+    if (d->pages[i] != shown) continue;
+    if (d->built[i]) {
+      ShowConstraints(*d);  // what changed while the page was out of view
+    } else {
+      BuildPage(*d, i);
+    }
+  }
 }
 
 void Finish(Dialog* d, int result) {
