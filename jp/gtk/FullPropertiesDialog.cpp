@@ -68,6 +68,9 @@ struct Dialog {
   std::vector<GtkWidget*> pages;
   std::vector<bool> built;
   std::string query;
+  // Set while widgets are shown the sheet's values: their change signals
+  // are not the user's.
+  bool syncing = false;
   GMainLoop* loop = nullptr;
   int result = 1;
 };
@@ -204,6 +207,7 @@ void Refused(Dialog& d, const Feature& f, const std::string& shown, const std::s
 void OnChoice(GObject* object, GParamSpec*, gpointer data) {
   auto* b = static_cast<Binding*>(data);
   Dialog& d = *b->dialog;
+  if (d.syncing) return;
   const Feature& f = d.sheet->Features()[b->feature];
   const guint at = gtk_drop_down_get_selected(GTK_DROP_DOWN(object));
   if (at >= f.choices.size() || f.choices[at].keyword == f.value) return;
@@ -223,6 +227,7 @@ void OnChoice(GObject* object, GParamSpec*, gpointer data) {
 void OnToggle(GtkCheckButton* button, gpointer data) {
   auto* b = static_cast<Binding*>(data);
   Dialog& d = *b->dialog;
+  if (d.syncing) return;
   const Feature& f = d.sheet->Features()[b->feature];
   const std::string value = gtk_check_button_get_active(button) ? "True" : "False";
   if (value == f.value) return;
@@ -238,6 +243,7 @@ void OnToggle(GtkCheckButton* button, gpointer data) {
 
 void OnSpin(GtkSpinButton* spin, gpointer data) {
   auto* b = static_cast<Binding*>(data);
+  if (b->dialog->syncing) return;
   const Feature& f = b->dialog->sheet->Features()[b->feature];
   const std::string text =
       FormatNumber(gtk_spin_button_get_value(spin), f.kind == FeatureKind::kInteger);
@@ -246,6 +252,7 @@ void OnSpin(GtkSpinButton* spin, gpointer data) {
 
 void OnText(GtkEditable* editable, gpointer data) {
   auto* b = static_cast<Binding*>(data);
+  if (b->dialog->syncing) return;
   Mark(GTK_WIDGET(editable), b->dialog->sheet->Set(b->feature, gtk_editable_get_text(editable)));
 }
 
@@ -621,6 +628,7 @@ void Say(Dialog& d, const std::string& text) {
 
 // The widgets of every built page show the sheet's values again.
 void ShowSheetValues(Dialog& d) {
+  d.syncing = true;
   for (const Row& r : d.rows) {
     const Feature& f = d.sheet->Features()[r.feature];
     switch (f.kind) {
@@ -638,10 +646,12 @@ void ShowSheetValues(Dialog& d) {
                                   g_ascii_strtod(f.value.c_str(), nullptr));
         break;
       default:
-        gtk_editable_set_text(GTK_EDITABLE(r.control), f.value.c_str());
+        // A copy: the entry reports the text emptied on its way to the new one.
+        gtk_editable_set_text(GTK_EDITABLE(r.control), std::string(f.value).c_str());
         break;
     }
   }
+  d.syncing = false;
   ShowConstraints(d);
 }
 

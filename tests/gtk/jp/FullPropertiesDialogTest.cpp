@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
+#include "PPDX/PPDObjects/Controls/PPDXJobNote.h"
 #include "PPDX/QZVPPD.h"
+#include "panel/AddressController.h"
 #include "panel/PDEData.h"
 #include "panel/QZVWatermark.h"
 #include "platform/LocalQueues.h"
 #include "platform/PrintingSystem.h"
 #include "platform/SystemSettings.h"
+#include "serverlink/BidiSimInput.h"
 #include "serverlink/CFileHdlr.h"
 #include "serverlink/JPLibrary.h"
 #include "serverlink/JPSession.h"
@@ -105,6 +108,25 @@ class InstantClock : public WaitClock {
   double now_ = 0;
 };
 
+// The address dialog with two-way data on.
+class TwoWayAddress : public AddressController {
+ public:
+  bool isBIDIEnabled() const override { return true; }
+  std::string AddressText() const override { return "10.0.0.5"; }
+  void EnableConfigureButton(bool) override {}
+  void EnableTwoWayCheckBox(bool) override {}
+  void SetTwoWayOff() override {}
+};
+
+class TwoWayView : public HeadlessPanelView {
+ public:
+  std::string PrinterAddressText() const override { return address_.AddressText(); }
+  AddressController* Address() override { return &address_; }
+
+ private:
+  TwoWayAddress address_;
+};
+
 struct PanelDeleter {
   void operator()(TavroFeaturesPDE* panel) const {
     if (panel) panel->Release();
@@ -115,6 +137,8 @@ class FullPropertiesDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.Ok());
+    const char* tmp = std::getenv("TMPDIR");
+    savedTmp_ = tmp ? std::optional<std::string>(tmp) : std::nullopt;
     CFileHdlr::SetEchoToStderr(false);
     root_.emplace(dir_.Path() + "/root");
     fs::create_directories(dir_.Path() + "/root/Library/Caches/QZV");
@@ -143,6 +167,11 @@ class FullPropertiesDialogTest : public ::testing::Test {
   }
   void TearDown() override {
     panel_.reset();
+    if (savedTmp_) {
+      ::setenv("TMPDIR", savedTmp_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
     UnloadJPModule();
     SetSharedMemoryList(nullptr);
     SetJPLibraryDirectory("");
@@ -160,6 +189,43 @@ class FullPropertiesDialogTest : public ::testing::Test {
     g_timeout_add(10, Poll, &actor);
     panel_->launchFullProperties();
     ASSERT_TRUE(actor.done) << "the dialog never showed";
+  }
+
+  // The panel again, on a queue whose two-way data (in the simulator's
+  // form) lies beside the PPD's dialog extension.
+  void OpenWithTwoWayData(const std::string& sections) {
+    panel_.reset();
+    const std::string pde = dir_.Path() + "/pde";
+    fs::create_directories(pde);
+    fs::create_directories(dir_.Path() + "/tmp");
+    ::setenv("TMPDIR", (dir_.Path() + "/tmp").c_str(), 1);
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string ppdText = text.str();
+    const std::string plugin = "/usr/lib/tavro/TavroFeatures.plugin";
+    for (size_t at = ppdText.find(plugin); at != std::string::npos;
+         at = ppdText.find(plugin, at + 1))
+      ppdText.replace(at, plugin.size(), pde + "/TavroFeatures.plugin");
+    const std::string ppd = dir_.Path() + "/C750TwoWay.source.ppd";
+    std::ofstream(ppd) << ppdText;
+    LocalQueueSetup setup;
+    setup.deviceURI = "file://" + dir_.Path() + "/C750TwoWay.out";
+    ASSERT_EQ(noErr, LocalQueueCreate("C750TwoWay", ppd, setup));
+    std::vector<BidiSimSection> parsed;
+    std::string error;
+    ASSERT_TRUE(ParseBidiSimInput(sections, parsed, error)) << error;
+    std::ofstream(pde + "/C750TwoWay.bididata") << ComposeBidiData(parsed);
+    PMPrinterRef printer;
+    ASSERT_EQ(noErr, PMPrinterCreateFromPrinterID("C750TwoWay", &printer));
+    host_.emplace(printer);
+    panel_.reset(TavroFeaturesPDE::initWithCallback(&*host_, std::make_unique<TwoWayView>()));
+    ASSERT_TRUE(panel_);
+  }
+
+  std::string Note(const char* keyword) {
+    PPDXJobNote* note = panel_->getPPDPtr()->GetControls()->FindJobNote(keyword, true);
+    return note ? note->CopyCurrentControlValueString().UTF8() : "<none>";
   }
 
   std::string Value(const char* keyword) {
@@ -195,6 +261,7 @@ class FullPropertiesDialogTest : public ::testing::Test {
   }
 
   TempDir dir_{"tavro-gtk-fullprops"};
+  std::optional<std::string> savedTmp_;
   std::optional<ScopedTavroRoot> root_;
   std::optional<ScopedPrintingBackend> backend_;
   InstantClock instant_;
@@ -423,6 +490,38 @@ TEST_F(FullPropertiesDialogTest, SearchFindsAFeatureOnAPageNeverOpened) {
     EXPECT_STREQ("No feature matches the search", gtk_label_get_text(GTK_LABEL(status)));
     Press(window, "cancel");
   });
+}
+
+TEST_F(FullPropertiesDialogTest, AServerPresetAppliesWhatItCanAndNamesItselfInTheJobNotes) {
+  OpenWithTwoWayData(
+      "[BidiData]\nServerPresets:1\n"
+      "[PresetsList]\nOffice Duplex\nBooklet\n"
+      "[PresetsData]\nOffice Duplex\nJPKeyValues=3\n*Duplex=DuplexNoTumble\nQZNoSuchFeature=On\n"
+      "*QZStaple=Dual\nImposeKeyValues=0\nPresetKeyValues=2\nPresetType=Server\n"
+      "PresetTimestampModified=2026-11-02T09:14:00\n"
+      "Booklet\nJPKeyValues=1\n*Duplex=DuplexTumble\nImposeKeyValues=0\nPresetKeyValues=0\n");
+  ASSERT_FALSE(HasFailure());
+  Run([](GtkWindow* window) {
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    gtk_stack_set_visible_child_name(GTK_STACK(stack), "presets");
+    GtkWidget* list = FindNamed(GTK_WIDGET(window), "server-preset-list");
+    ASSERT_NE(nullptr, list);
+    GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0);
+    ASSERT_NE(nullptr, row);
+    ASSERT_NE(nullptr, gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 1));
+    // The printer's presets are applied only.
+    EXPECT_EQ(nullptr, FindNamed(GTK_WIDGET(window), "server-preset-delete"));
+    gtk_list_box_select_row(GTK_LIST_BOX(list), row);
+    Press(window, "server-preset-apply");
+    const std::string said = gtk_label_get_text(GTK_LABEL(FindNamed(GTK_WIDGET(window), "status")));
+    EXPECT_EQ("Preset \"Office Duplex\" applied; skipped: QZNoSuchFeature (unknown feature)", said);
+    Press(window, "ok");
+  });
+  EXPECT_EQ("DuplexNoTumble", Value("*Duplex"));
+  EXPECT_EQ("Dual", Value("*QZStaple"));
+  EXPECT_EQ("Office Duplex", Note("*PresetName"));
+  EXPECT_EQ("Server", Note("*PresetType"));
+  EXPECT_EQ("2026-11-02T09:14:00", Note("*PresetTimestampModified"));
 }
 
 int main(int argc, char** argv) {
