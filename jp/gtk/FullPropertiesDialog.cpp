@@ -706,6 +706,10 @@ void OnPresetDelete(GtkButton*, gpointer data) {
 GtkWidget* BuildPresetsPage(Dialog& d) {
   GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_widget_set_name(page, "presets");
+  GtkWidget* mine = gtk_label_new("Local presets");
+  gtk_label_set_xalign(GTK_LABEL(mine), 0);
+  gtk_widget_add_css_class(mine, "heading");
+  gtk_box_append(GTK_BOX(page), mine);
   d.presetList = gtk_list_box_new();
   gtk_widget_set_name(d.presetList, "preset-list");
   Name(d.presetList, "Local presets");

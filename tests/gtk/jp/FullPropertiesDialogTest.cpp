@@ -60,24 +60,38 @@ GtkWindow* OpenDialog() {
   return nullptr;
 }
 
-// The window drawn into a PNG, when screenshots are asked for.
-void Screenshot(GtkWindow* window, const char* name) {
+// A window (or an open menu, a surface of its own) drawn into a PNG, when
+// screenshots are asked for.
+void Screenshot(GtkWidget* native, const char* name) {
   const char* dir = std::getenv("TAVRO_SCREENSHOT_DIR");
-  if (!dir || !*dir) return;
-  GtkWidget* widget = GTK_WIDGET(window);
-  const int w = gtk_widget_get_width(widget), h = gtk_widget_get_height(widget);
-  GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+  if (!dir || !*dir || !GTK_IS_NATIVE(native)) return;
+  const int w = gtk_widget_get_width(native), h = gtk_widget_get_height(native);
+  GdkPaintable* paintable = gtk_widget_paintable_new(native);
   GtkSnapshot* snapshot = gtk_snapshot_new();
   gdk_paintable_snapshot(paintable, snapshot, w, h);
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   if (node) {
-    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(native));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
     gdk_texture_save_to_png(texture, (std::string(dir) + "/" + name).c_str());
     g_object_unref(texture);
     gsk_render_node_unref(node);
   }
   g_object_unref(paintable);
+}
+
+// Turns the main loop until the widget is shown and laid out (a page just
+// brought into view, a menu just opened), then a little more for drawing.
+void WaitLaidOut(GtkWidget* widget) {
+  const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while ((!gtk_widget_get_mapped(widget) || gtk_widget_get_width(widget) == 0) &&
+         g_get_monotonic_time() < until)
+    g_main_context_iteration(nullptr, FALSE);
+  for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+void Screenshot(GtkWindow* window, const char* name) {
+  Screenshot(GTK_WIDGET(window), name);
 }
 
 // Acts on the dialog once it is up (polled from the main loop the dialog
@@ -328,7 +342,11 @@ TEST_F(FullPropertiesDialogTest, AForbiddenChoiceGreysWithItsReasonAndComesBackW
 
     // The open menu greys both two-sided choices, each telling why.
     g_signal_emit_by_name(duplex, "activate");
-    Spin(50);
+    GtkWidget* menu = nullptr;
+    for (GtkWidget* w = gtk_widget_get_first_child(duplex); w; w = gtk_widget_get_next_sibling(w))
+      if (GTK_IS_POPOVER(w)) menu = w;
+    ASSERT_NE(nullptr, menu);
+    WaitLaidOut(menu);  // a surface of its own, mapped a little later
     GtkWidget* off = FindLabel(duplex, "Off");
     GtkWidget* longEdge = FindLabel(duplex, "Long Edge");
     ASSERT_TRUE(off && longEdge);
@@ -337,6 +355,7 @@ TEST_F(FullPropertiesDialogTest, AForbiddenChoiceGreysWithItsReasonAndComesBackW
     const char* tip = gtk_widget_get_tooltip_text(longEdge);
     EXPECT_TRUE(tip && std::strstr(tip, "Media Type Transparency")) << (tip ? tip : "");
     Screenshot(window, "fullprops-constraint.png");
+    Screenshot(menu, "fullprops-constraint-menu.png");
 
     // Undone: the choices come back, the open menu too.
     Choose(window, "MediaType", 0);
@@ -358,8 +377,8 @@ TEST_F(FullPropertiesDialogTest, AWatermarkAddedInTheDialogPrints) {
     gtk_editable_set_text(GTK_EDITABLE(FindNamed(GTK_WIDGET(window), "watermark-text")),
                           "TAVRO DRAFT");
     Press(window, "watermark-add");
-    // Drawn with the new mark chosen, before the answer.
-    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    // Drawn with the new mark chosen, before the answer: the page laid out.
+    WaitLaidOut(FindNamed(GTK_WIDGET(window), "watermark-preview"));
     Screenshot(window, "fullprops-watermarks.png");
     Press(window, "ok");
   });
@@ -515,6 +534,8 @@ TEST_F(FullPropertiesDialogTest, AServerPresetAppliesWhatItCanAndNamesItselfInTh
     Press(window, "server-preset-apply");
     const std::string said = gtk_label_get_text(GTK_LABEL(FindNamed(GTK_WIDGET(window), "status")));
     EXPECT_EQ("Preset \"Office Duplex\" applied; skipped: QZNoSuchFeature (unknown feature)", said);
+    WaitLaidOut(list);
+    Screenshot(window, "fullprops-presets.png");
     Press(window, "ok");
   });
   EXPECT_EQ("DuplexNoTumble", Value("*Duplex"));
