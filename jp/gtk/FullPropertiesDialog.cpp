@@ -703,20 +703,26 @@ void OnPresetDelete(GtkButton*, gpointer data) {
   if (StorePresets(*d)) Say(*d, "Preset \"" + name + "\" deleted");
 }
 
+// A list of presets under its heading, scrolling, appended to the page.
+GtkWidget* PresetList(GtkWidget* page, const char* heading, const char* name) {
+  GtkWidget* label = gtk_label_new(heading);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_widget_add_css_class(label, "heading");
+  gtk_box_append(GTK_BOX(page), label);
+  GtkWidget* list = gtk_list_box_new();
+  gtk_widget_set_name(list, name);
+  Name(list, heading);
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_widget_set_vexpand(scroller, TRUE);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), list);
+  gtk_box_append(GTK_BOX(page), scroller);
+  return list;
+}
+
 GtkWidget* BuildPresetsPage(Dialog& d) {
   GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_widget_set_name(page, "presets");
-  GtkWidget* mine = gtk_label_new("Local presets");
-  gtk_label_set_xalign(GTK_LABEL(mine), 0);
-  gtk_widget_add_css_class(mine, "heading");
-  gtk_box_append(GTK_BOX(page), mine);
-  d.presetList = gtk_list_box_new();
-  gtk_widget_set_name(d.presetList, "preset-list");
-  Name(d.presetList, "Local presets");
-  GtkWidget* scroller = gtk_scrolled_window_new();
-  gtk_widget_set_vexpand(scroller, TRUE);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), d.presetList);
-  gtk_box_append(GTK_BOX(page), scroller);
+  d.presetList = PresetList(page, "Local presets", "preset-list");
   d.presetName = gtk_entry_new();
   gtk_widget_set_name(d.presetName, "preset-name");
   Name(d.presetName, "Preset name");
@@ -732,22 +738,12 @@ GtkWidget* BuildPresetsPage(Dialog& d) {
   FillPresetList(d);
 
   // The printer's presets: applied only; they are the printer's to change.
-  GtkWidget* heading = gtk_label_new("Printer presets");
-  gtk_label_set_xalign(GTK_LABEL(heading), 0);
-  gtk_widget_add_css_class(heading, "heading");
-  gtk_box_append(GTK_BOX(page), heading);
-  d.serverPresetList = gtk_list_box_new();
-  gtk_widget_set_name(d.serverPresetList, "server-preset-list");
-  Name(d.serverPresetList, "Printer presets");
+  d.serverPresetList = PresetList(page, "Printer presets", "server-preset-list");
   for (const jp::ServerPreset& p : d.serverPresets) {
     GtkWidget* label = gtk_label_new(p.name.c_str());
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_list_box_append(GTK_LIST_BOX(d.serverPresetList), label);
   }
-  GtkWidget* serverScroller = gtk_scrolled_window_new();
-  gtk_widget_set_vexpand(serverScroller, TRUE);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(serverScroller), d.serverPresetList);
-  gtk_box_append(GTK_BOX(page), serverScroller);
   GtkWidget* apply =
       Button("Appl_y printer preset", "server-preset-apply", G_CALLBACK(OnServerPresetApply), d);
   gtk_widget_set_halign(apply, GTK_ALIGN_START);
