@@ -545,6 +545,30 @@ TEST_F(FullPropertiesDialogTest, AServerPresetAppliesWhatItCanAndNamesItselfInTh
   EXPECT_EQ("2026-11-02T09:14:00", Note("*PresetTimestampModified"));
 }
 
+TEST_F(FullPropertiesDialogTest, NonsensePresetDataLeavesOutWhatCannotBeRead) {
+  std::string names = "[PresetsList]\nGood\nHuge\nBad\n";
+  for (int i = 0; i < 100; ++i) names += "Extra" + std::to_string(i) + "\n";
+  OpenWithTwoWayData("[BidiData]\nServerPresets:1\n" + names +
+                     "[PresetsData]\nHuge\nJPKeyValues=99999999999\nDuplex=DuplexTumble\n"
+                     "Bad\nJPKeyValues=x\nPresetKeyValues=-5\n"
+                     "Good\nJPKeyValues=1\nDuplex=DuplexTumble\nImposeKeyValues=0\n"
+                     "PresetKeyValues=0\n");
+  ASSERT_FALSE(HasFailure());
+  Run([](GtkWindow* window) {
+    GtkWidget* list = FindNamed(GTK_WIDGET(window), "server-preset-list");
+    ASSERT_NE(nullptr, list);
+    std::vector<std::string> shown;
+    for (GtkWidget* row = gtk_widget_get_first_child(list); row;
+         row = gtk_widget_get_next_sibling(row))
+      shown.push_back(
+          gtk_label_get_text(GTK_LABEL(gtk_list_box_row_get_child(GTK_LIST_BOX_ROW(row)))));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.size(), 64u);
+    EXPECT_EQ("Good", shown[0]);
+    Press(window, "cancel");
+  });
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!gtk_init_check()) {
