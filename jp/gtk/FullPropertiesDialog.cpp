@@ -26,8 +26,6 @@ using jp::Feature;
 using jp::FeatureKind;
 using jp::FeatureSheet;
 
-struct Dialog;
-
 // What a choice menu greys: per choice, the reason it is forbidden now
 // (empty: free), and the menu items bound at the moment, so that a change
 // elsewhere reaches the open menu too.
@@ -69,7 +67,7 @@ struct Dialog {
   std::vector<bool> built;
   std::string query;
   // Set while widgets are shown the sheet's values: their change signals
-  // are not the user's.
+  // are not the user's (an entry reports its text emptied on the way).
   bool syncing = false;
   GMainLoop* loop = nullptr;
   int result = 1;
@@ -164,9 +162,9 @@ GtkListItemFactory* ChoiceFactory(const std::shared_ptr<ChoiceState>& state) {
 // search of the constraints each, too much for hundreds of features within
 // one frame.
 void ShowConstraints(Dialog& d) {
-  GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(d.stack));
+  GtkWidget* inView = gtk_stack_get_visible_child(GTK_STACK(d.stack));
   for (Row& r : d.rows) {
-    if (r.page >= d.pages.size() || d.pages[r.page] != shown) continue;
+    if (r.page >= d.pages.size() || d.pages[r.page] != inView) continue;
     const Feature& f = d.sheet->Features()[r.feature];
     if (f.kind != FeatureKind::kChoice && f.kind != FeatureKind::kToggle) continue;
     const std::vector<jp::BlockedChoice> blocked = d.sheet->Blocked(r.feature);
@@ -646,8 +644,7 @@ void ShowSheetValues(Dialog& d) {
                                   g_ascii_strtod(f.value.c_str(), nullptr));
         break;
       default:
-        // A copy: the entry reports the text emptied on its way to the new one.
-        gtk_editable_set_text(GTK_EDITABLE(r.control), std::string(f.value).c_str());
+        gtk_editable_set_text(GTK_EDITABLE(r.control), f.value.c_str());
         break;
     }
   }
