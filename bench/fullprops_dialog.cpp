@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "DialogModule.h"
@@ -51,12 +52,14 @@ void BM_FullProps_Model400(benchmark::State& state) {
 BENCHMARK(BM_FullProps_Model400)->Unit(benchmark::kMillisecond);
 
 // One change, then every choice of every feature judged again against the
-// new values, as the dialog would to grey what is forbidden.
-void BM_FullProps_ChangeRejudgeAll400(benchmark::State& state) {
+// new values: the verdicts that grey what is forbidden. With `reasons` the
+// reason of every forbidden choice is looked up too, which the dialog does
+// only for the page in view.
+void ChangeRejudge(benchmark::State& state, bool reasons) {
   const std::string& path = GeneratedVendorPPD();
   if (path.empty()) return state.SkipWithError("no generated PPD");
   jp::FeatureSheet sheet(Defaults(path), {}, {}, path);
-  size_t judged = 0, changed = 0;
+  size_t judged = 0, blocked = 0, changed = 0;
   for (auto _ : state) {
     // Alternate one feature between two of its choices.
     for (size_t i = 0; i < sheet.Features().size(); ++i) {
@@ -68,17 +71,25 @@ void BM_FullProps_ChangeRejudgeAll400(benchmark::State& state) {
       break;
     }
     ++changed;
-    judged = 0;
+    judged = blocked = 0;
     for (size_t i = 0; i < sheet.Features().size(); ++i) {
-      for (const jp::FeatureChoice& c : sheet.Features()[i].choices) {
-        benchmark::DoNotOptimize(sheet.Constrained(i, c.keyword));
-        ++judged;
-      }
+      blocked += sheet.Blocked(i, reasons).size();
+      judged += sheet.Features()[i].choices.size();
     }
   }
   state.counters["choices"] = static_cast<double>(judged);
+  state.counters["forbidden"] = static_cast<double>(blocked);
+}
+
+void BM_FullProps_ChangeRejudgeAll400(benchmark::State& state) {
+  ChangeRejudge(state, false);
 }
 BENCHMARK(BM_FullProps_ChangeRejudgeAll400)->Unit(benchmark::kMillisecond);
+
+void BM_FullProps_ChangeRejudgeAll400WithReasons(benchmark::State& state) {
+  ChangeRejudge(state, true);
+}
+BENCHMARK(BM_FullProps_ChangeRejudgeAll400WithReasons)->Unit(benchmark::kMillisecond);
 
 struct FrameWatch {
   std::chrono::steady_clock::time_point drawn;
@@ -126,6 +137,15 @@ void BM_FullProps_DialogFirstFrame400(benchmark::State& state) {
   request.title = "Printing Preferences";
   request.ppdPath = path;
   request.values = Defaults(path);
+  // The parse alone, for the ratio (the best of three).
+  double parse = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(OurParseOnce(path));
+    parse = std::min(
+        parse, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  double frames = 0;
   for (auto _ : state) {
     FrameWatch watch;
     g_timeout_add(1, WatchFrame, &watch);
@@ -133,8 +153,12 @@ void BM_FullProps_DialogFirstFrame400(benchmark::State& state) {
     jp::DialogAnswer answer;
     run(&request, &answer);
     if (!watch.seen) return state.SkipWithError("no frame drawn");
-    state.SetIterationTime(std::chrono::duration<double>(watch.drawn - start).count());
+    const double took = std::chrono::duration<double>(watch.drawn - start).count();
+    frames += took;
+    state.SetIterationTime(took);
   }
+  state.counters["parse_ms"] = parse * 1e3;
+  state.counters["frame_per_parse"] = frames / static_cast<double>(state.iterations()) / parse;
 }
 BENCHMARK(BM_FullProps_DialogFirstFrame400)
     ->UseManualTime()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HeadlessDialog.h"
+#include "JPAllocator.h"
 #include "JPComponentSession.h"
 #include "JPText.h"
 #include "gtk/DialogModule.h"
@@ -16,6 +17,8 @@ namespace {
 
 // Local presets text read no further than this.
 constexpr size_t kMaxPresetsText = 1u << 20;
+// A server preset's name, key or value read no further than this.
+constexpr size_t kMaxPresetText = 1024;
 
 bool DisplayPresent() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -73,6 +76,64 @@ std::string PPDPathFromServerData(ComponentSession& session) {
                                   : xml.substr(at + marker.size(), end - at - marker.size());
 }
 
+// Blocks the panel's callbacks handed over go back through its own free
+// call, else to the component's allocator.
+void Give(ComponentSession& session, void* block) {
+  if (block == nullptr) return;
+  if (session.Table().freeBlock != nullptr) {
+    session.Table().freeBlock(session.Context(), &block);
+  } else {
+    Release(block);
+  }
+}
+
+// Takes a list's pairs (at most `limit`) and frees it.
+TextPairs TakeList(ComponentSession& session, SDMKeyValueList* list, size_t limit) {
+  TextPairs out;
+  if (list == nullptr) return out;
+  for (uint64_t i = 0; list->items != nullptr && i < list->count; ++i) {
+    if (out.size() < limit && list->items[i].key != nullptr)
+      out.emplace_back(ToUtf8(Bounded(list->items[i].key, kMaxPresetText)),
+                       ToUtf8(Bounded(list->items[i].value, kMaxPresetText)));
+    Give(session, list->items[i].key);
+    Give(session, list->items[i].value);
+  }
+  Give(session, list->items);
+  Give(session, list);
+  return out;
+}
+
+// The printer's presets by name; a preset whose data the panel can't give
+// is left out. Bounded in count and size, whatever the two-way data says.
+std::vector<ServerPreset> ServerPresets(ComponentSession& session) {
+  std::vector<ServerPreset> presets;
+  const SDMCallbackTable& t = session.Table();
+  if (t.serverPresetNames == nullptr || t.serverPresetData == nullptr) return presets;
+  SDMStringList* names = nullptr;
+  const int32_t rc = t.serverPresetNames(session.Context(), &names);
+  if (names == nullptr) return presets;
+  std::vector<std::string> wanted;
+  for (uint64_t i = 0; names->items != nullptr && i < names->count; ++i) {
+    if (rc == 0 && wanted.size() < kMaxLocalPresets && names->items[i] != nullptr)
+      wanted.push_back(ToUtf8(Bounded(names->items[i], kMaxPresetName)));
+    Give(session, names->items[i]);
+  }
+  Give(session, names->items);
+  Give(session, names);
+  for (const std::string& name : wanted) {
+    if (name.empty()) continue;
+    SDMKeyValueList* lists[3] = {};
+    const std::wstring wide = FromUtf8(name);
+    const int32_t got =
+        t.serverPresetData(session.Context(), wide.c_str(), &lists[0], &lists[1], &lists[2]);
+    ServerPreset preset{name, TakeList(session, lists[0], kMaxPresetPairs), {}};
+    TakeList(session, lists[1], 0);  // imposition belongs to the layout, not to these features
+    preset.notes = TakeList(session, lists[2], kMaxPresetPairs);
+    if (got == 0) presets.push_back(std::move(preset));
+  }
+  return presets;
+}
+
 class GtkDialog : public JobPropertiesDialog {
  public:
   explicit GtkDialog(RunDialogFn run) : run_(run) {}
@@ -101,6 +162,7 @@ class GtkDialog : public JobPropertiesDialog {
         return set(session.Context(), wide.c_str()) == 0;
       };
     }
+    request.loadServerPresets = [&session] { return ServerPresets(session); };
     DialogAnswer answer;
     const int result = run_(&request, &answer);
     if (result != 0) return result < 0 ? 1 : result;

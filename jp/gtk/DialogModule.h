@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "FeatureSheet.h"
+#include <vector>
+
+#include "LocalPresets.h"
 
 namespace jp {
 
@@ -22,6 +24,9 @@ struct DialogRequest {
   // when the queue took it); empty functions: no presets.
   std::function<std::string()> loadPresets;
   std::function<bool(const std::string&)> savePresets;
+  // The printer's presets from the two-way data; empty function or list:
+  // none.
+  std::function<std::vector<ServerPreset>()> loadServerPresets;
 };
 
 struct DialogAnswer {

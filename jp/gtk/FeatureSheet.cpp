@@ -32,6 +32,10 @@ std::string Lower(std::string text) {
   return text;
 }
 
+bool IsPresetNote(const std::string& key) {
+  return key == kPresetTypeKey || key == kPresetNameKey || key == kPresetModifiedKey;
+}
+
 std::string Bare(const char* keyword) {
   std::string text = keyword ? keyword : "";
   if (!text.empty() && text.front() == '*') text.erase(0, 1);
@@ -139,6 +143,13 @@ FeatureSheet::FeatureSheet(const TextPairs& values, const TextPairs& readOnly,
     const std::string key = Bare(order_[i].first.c_str());
     // A key listed twice shows once; the first pair is the one edited.
     if (key.empty() || hidden.count(key) || !seen.insert(key).second) continue;
+    if (IsPresetNote(key)) {
+      std::string& note = key == kPresetTypeKey   ? notes_.type
+                          : key == kPresetNameKey ? notes_.name
+                                                  : notes_.modified;
+      note = order_[i].second;
+      continue;
+    }
     Feature f;
     CNTL_TYPE type = kNoControl;
     PPDXControl* control = controls ? controls->Find(("*" + key).c_str(), type, true) : nullptr;
@@ -202,6 +213,30 @@ bool FeatureSheet::Constrained(size_t index, const std::string& value, std::stri
   return true;
 }
 
+std::vector<BlockedChoice> FeatureSheet::Blocked(size_t index, bool reasons) const {
+  std::vector<BlockedChoice> blocked;
+  if (!ppd_ || index >= features_.size()) return blocked;
+  const Feature& f = features_[index];
+  std::vector<std::string> values;
+  if (f.kind == FeatureKind::kChoice) {
+    for (const FeatureChoice& c : f.choices) values.push_back(c.keyword);
+  } else if (f.kind == FeatureKind::kToggle) {
+    values = {"True", "False"};
+  }
+  for (const std::string& value : values) {
+    std::string why;
+    if (value != f.value && Constrained(index, value, reasons ? &why : nullptr))
+      blocked.push_back({value, why});
+  }
+  return blocked;
+}
+
+void FeatureSheet::SetNotes(PresetNotes notes) {
+  if (notes == notes_) return;
+  notes_ = std::move(notes);
+  notesChanged_ = true;
+}
+
 long FeatureSheet::Find(const std::string& key) const {
   for (size_t i = 0; i < features_.size(); ++i)
     if (features_[i].key == key) return static_cast<long>(i);
@@ -252,6 +287,9 @@ bool FeatureSheet::Set(size_t index, const std::string& value, std::string* reas
     case FeatureKind::kText:
       break;
   }
+  // Any other setting than the preset's voids it, as the panel's own
+  // controls do.
+  if (value != f.value) SetNotes({});
   f.value = value;
   if (ppd_ && (f.kind == FeatureKind::kChoice || f.kind == FeatureKind::kToggle)) {
     CNTL_TYPE type = kNoControl;
@@ -265,6 +303,21 @@ TextPairs FeatureSheet::Values() const {
   TextPairs out = order_;
   for (size_t i = 0; i < out.size(); ++i)
     if (shown_[i] >= 0) out[i].second = features_[static_cast<size_t>(shown_[i])].value;
+  if (!notesChanged_) return out;
+  const std::pair<const char*, const std::string*> notes[] = {
+      {kPresetTypeKey, &notes_.type},
+      {kPresetNameKey, &notes_.name},
+      {kPresetModifiedKey, &notes_.modified}};
+  for (const auto& [key, value] : notes) {
+    bool found = false;
+    for (auto& pair : out) {
+      if (Bare(pair.first.c_str()) == key) {
+        pair.second = *value;
+        found = true;
+      }
+    }
+    if (!found) out.emplace_back(key, *value);
+  }
   return out;
 }
 

@@ -37,6 +37,26 @@ struct Feature {
   std::string value;
 };
 
+// A choice (or switch state) the constraints forbid with the current values,
+// and the choice that forbids it.
+struct BlockedChoice {
+  std::string value;
+  std::string reason;
+};
+
+// The job notes that name the preset in force; the sheet keeps them out of
+// the features and sets them only when a preset is applied or voided.
+inline constexpr const char* kPresetTypeKey = "PresetType";
+inline constexpr const char* kPresetNameKey = "PresetName";
+inline constexpr const char* kPresetModifiedKey = "PresetTimestampModified";
+
+struct PresetNotes {
+  std::string type;
+  std::string name;
+  std::string modified;
+  bool operator==(const PresetNotes&) const = default;
+};
+
 struct FeatureGroup {
   std::string label;
   std::vector<size_t> features;  // indexes into FeatureSheet::features
@@ -65,14 +85,26 @@ class FeatureSheet {
   // the current values; `reason` then names the choice that forbids it.
   bool Constrained(size_t index, const std::string& value, std::string* reason = nullptr) const;
 
+  // Every value of a choice or switch, other than the current one, that the
+  // constraints forbid now, with its reason unless `reasons` is false (the
+  // reason costs a search of the constraints, the verdict does not); empty
+  // for other kinds.
+  std::vector<BlockedChoice> Blocked(size_t index, bool reasons = true) const;
+
   // Sets a value: false (and nothing changed) for a locked or unknown
   // feature, a choice the menu lacks or the constraints forbid, a number
   // outside the limits or not a number, or a note longer than allowed.
   // `reason` (when given) says why.
+  // A change that is taken voids the preset in force (its notes go empty).
   bool Set(size_t index, const std::string& value, std::string* reason = nullptr);
 
+  // The preset notes as they stand; replaced when a preset is applied.
+  const PresetNotes& Notes() const { return notes_; }
+  void SetNotes(PresetNotes notes);
+
   // Every pair of the session's list, the hidden ones unchanged, in the
-  // order the list came.
+  // order the list came; preset notes that changed and were not in the
+  // list close it.
   TextPairs Values() const;
 
  private:
@@ -81,6 +113,8 @@ class FeatureSheet {
   std::vector<FeatureGroup> groups_;
   TextPairs order_;          // the list as given, the veiled ones included
   std::vector<long> shown_;  // per pair of order_: its feature, or -1
+  PresetNotes notes_;
+  bool notesChanged_ = false;
 };
 
 }  // namespace jp

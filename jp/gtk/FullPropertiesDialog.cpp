@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,10 +26,21 @@ using jp::Feature;
 using jp::FeatureKind;
 using jp::FeatureSheet;
 
+// What a choice menu greys: per choice, the reason it is forbidden now
+// (empty: free), and the menu items bound at the moment, so that a change
+// elsewhere reaches the open menu too.
+struct ChoiceState {
+  std::vector<std::string> why;
+  std::vector<GtkListItem*> bound;
+};
+
 struct Row {
   size_t feature;
+  size_t page;
   GtkWidget* row;
   GtkWidget* control;
+  GtkWidget* reason;                   // the line under the feature naming what forbids what
+  std::shared_ptr<ChoiceState> state;  // choices only
 };
 
 struct Dialog {
@@ -40,8 +52,10 @@ struct Dialog {
   GtkWidget* markAngle = nullptr;
   GtkWidget* preview = nullptr;
   jp::LocalPresets presets;
+  std::vector<jp::ServerPreset> serverPresets;
   std::function<bool(const std::string&)> savePresets;
   GtkWidget* presetList = nullptr;
+  GtkWidget* serverPresetList = nullptr;
   GtkWidget* presetName = nullptr;
   GtkWidget* window = nullptr;
   GtkWidget* stack = nullptr;
@@ -52,6 +66,9 @@ struct Dialog {
   std::vector<GtkWidget*> pages;
   std::vector<bool> built;
   std::string query;
+  // Set while widgets are shown the sheet's values: their change signals
+  // are not the user's (an entry reports its text emptied on the way).
+  bool syncing = false;
   GMainLoop* loop = nullptr;
   int result = 1;
 };
@@ -86,6 +103,99 @@ std::string FormatNumber(double value, bool integer) {
   return text;
 }
 
+// A menu item shows its choice greyed, unchoosable and with the reason as
+// its tooltip while the constraints forbid it.
+void ShowItem(GtkListItem* item, const ChoiceState& state) {
+  GtkWidget* label = gtk_list_item_get_child(item);
+  const guint at = gtk_list_item_get_position(item);
+  const bool free = at >= state.why.size() || state.why[at].empty();
+  gtk_widget_set_sensitive(label, free);
+  gtk_list_item_set_activatable(item, free);
+  gtk_list_item_set_selectable(item, free);
+  gtk_widget_set_tooltip_text(label, free ? nullptr : state.why[at].c_str());
+}
+
+void OnItemSetup(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
+  GtkWidget* label = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_list_item_set_child(item, label);
+}
+
+ChoiceState* StateOf(gpointer data) {
+  return static_cast<std::shared_ptr<ChoiceState>*>(data)->get();
+}
+
+void OnItemBind(GtkSignalListItemFactory*, GtkListItem* item, gpointer data) {
+  ChoiceState* state = StateOf(data);
+  GObject* choice = G_OBJECT(gtk_list_item_get_item(item));
+  gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)),
+                     choice ? gtk_string_object_get_string(GTK_STRING_OBJECT(choice)) : "");
+  state->bound.push_back(item);
+  ShowItem(item, *state);
+}
+
+void OnItemUnbind(GtkSignalListItemFactory*, GtkListItem* item, gpointer data) {
+  ChoiceState* state = StateOf(data);
+  state->bound.erase(std::remove(state->bound.begin(), state->bound.end(), item),
+                     state->bound.end());
+}
+
+void DropState(gpointer data, GClosure*) {
+  delete static_cast<std::shared_ptr<ChoiceState>*>(data);
+}
+
+// The factory of a choice menu's list, bound to the row's state.
+GtkListItemFactory* ChoiceFactory(const std::shared_ptr<ChoiceState>& state) {
+  GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+  g_signal_connect(factory, "setup", G_CALLBACK(OnItemSetup), nullptr);
+  // Each handler holds the state alive as long as the factory lives.
+  g_signal_connect_data(factory, "bind", G_CALLBACK(OnItemBind),
+                        new std::shared_ptr<ChoiceState>(state), DropState, GConnectFlags(0));
+  g_signal_connect_data(factory, "unbind", G_CALLBACK(OnItemUnbind),
+                        new std::shared_ptr<ChoiceState>(state), DropState, GConnectFlags(0));
+  return factory;
+}
+
+// The rows of the page in view show again which of their choices the
+// constraints forbid, and why; run after each change the sheet took and
+// when a page comes into view. Only the page in view: the reasons cost a
+// search of the constraints each, too much for hundreds of features within
+// one frame.
+void ShowConstraints(Dialog& d) {
+  GtkWidget* inView = gtk_stack_get_visible_child(GTK_STACK(d.stack));
+  for (Row& r : d.rows) {
+    if (r.page >= d.pages.size() || d.pages[r.page] != inView) continue;
+    const Feature& f = d.sheet->Features()[r.feature];
+    if (f.kind != FeatureKind::kChoice && f.kind != FeatureKind::kToggle) continue;
+    const std::vector<jp::BlockedChoice> blocked = d.sheet->Blocked(r.feature);
+    std::string line;
+    for (const jp::BlockedChoice& b : blocked) {
+      std::string shown = b.value == "True" ? "On" : b.value == "False" ? "Off" : b.value;
+      for (const jp::FeatureChoice& c : f.choices)
+        if (c.keyword == b.value) shown = c.label;
+      line += (line.empty() ? "Unavailable: " : "; ") + shown + " (" + b.reason + ")";
+    }
+    if (line != gtk_label_get_text(GTK_LABEL(r.reason))) {
+      gtk_label_set_text(GTK_LABEL(r.reason), line.c_str());
+      gtk_widget_set_visible(r.reason, !line.empty());
+    }
+    if (r.state) {
+      std::vector<std::string> why(f.choices.size());
+      for (const jp::BlockedChoice& b : blocked)
+        for (size_t i = 0; i < f.choices.size(); ++i)
+          if (f.choices[i].keyword == b.value) why[i] = b.reason;
+      if (why != r.state->why) {
+        r.state->why = std::move(why);
+        for (GtkListItem* item : r.state->bound) ShowItem(item, *r.state);
+      }
+    } else if (!f.readOnly) {
+      // A switch whose other state is forbidden cannot be flipped.
+      gtk_widget_set_sensitive(r.control, blocked.empty());
+      gtk_widget_set_tooltip_text(r.control, blocked.empty() ? nullptr : line.c_str());
+    }
+  }
+}
+
 // A refused choice goes back to the sheet's value, and the reason shows.
 void Refused(Dialog& d, const Feature& f, const std::string& shown, const std::string& why) {
   const std::string text = f.label + ": " + shown + " " + why;
@@ -95,12 +205,14 @@ void Refused(Dialog& d, const Feature& f, const std::string& shown, const std::s
 void OnChoice(GObject* object, GParamSpec*, gpointer data) {
   auto* b = static_cast<Binding*>(data);
   Dialog& d = *b->dialog;
+  if (d.syncing) return;
   const Feature& f = d.sheet->Features()[b->feature];
   const guint at = gtk_drop_down_get_selected(GTK_DROP_DOWN(object));
   if (at >= f.choices.size() || f.choices[at].keyword == f.value) return;
   std::string why;
   if (d.sheet->Set(b->feature, f.choices[at].keyword, &why)) {
     gtk_label_set_text(GTK_LABEL(d.status), "");
+    ShowConstraints(d);
     return;
   }
   const std::string shown = f.choices[at].label;
@@ -113,12 +225,14 @@ void OnChoice(GObject* object, GParamSpec*, gpointer data) {
 void OnToggle(GtkCheckButton* button, gpointer data) {
   auto* b = static_cast<Binding*>(data);
   Dialog& d = *b->dialog;
+  if (d.syncing) return;
   const Feature& f = d.sheet->Features()[b->feature];
   const std::string value = gtk_check_button_get_active(button) ? "True" : "False";
   if (value == f.value) return;
   std::string why;
   if (d.sheet->Set(b->feature, value, &why)) {
     gtk_label_set_text(GTK_LABEL(d.status), "");
+    ShowConstraints(d);
     return;
   }
   gtk_check_button_set_active(button, f.value == "True");
@@ -127,6 +241,7 @@ void OnToggle(GtkCheckButton* button, gpointer data) {
 
 void OnSpin(GtkSpinButton* spin, gpointer data) {
   auto* b = static_cast<Binding*>(data);
+  if (b->dialog->syncing) return;
   const Feature& f = b->dialog->sheet->Features()[b->feature];
   const std::string text =
       FormatNumber(gtk_spin_button_get_value(spin), f.kind == FeatureKind::kInteger);
@@ -135,6 +250,7 @@ void OnSpin(GtkSpinButton* spin, gpointer data) {
 
 void OnText(GtkEditable* editable, gpointer data) {
   auto* b = static_cast<Binding*>(data);
+  if (b->dialog->syncing) return;
   Mark(GTK_WIDGET(editable), b->dialog->sheet->Set(b->feature, gtk_editable_get_text(editable)));
 }
 
@@ -142,7 +258,7 @@ void FreeBinding(gpointer data, GClosure*) {
   delete static_cast<Binding*>(data);
 }
 
-GtkWidget* MakeControl(Dialog& d, size_t index) {
+GtkWidget* MakeControl(Dialog& d, size_t index, const std::shared_ptr<ChoiceState>& state) {
   const Feature& f = d.sheet->Features()[index];
   GtkWidget* control = nullptr;
   auto connect = [&](const char* signal, GCallback callback) {
@@ -161,6 +277,9 @@ GtkWidget* MakeControl(Dialog& d, size_t index) {
       control = gtk_drop_down_new_from_strings(labels.data());
       if (selected != GTK_INVALID_LIST_POSITION)
         gtk_drop_down_set_selected(GTK_DROP_DOWN(control), selected);
+      GtkListItemFactory* factory = ChoiceFactory(state);
+      gtk_drop_down_set_list_factory(GTK_DROP_DOWN(control), factory);
+      g_object_unref(factory);
       connect("notify::selected", G_CALLBACK(OnChoice));
       break;
     }
@@ -200,10 +319,34 @@ void ApplySearch(Dialog& d) {
     gtk_widget_set_visible(r.row, FeatureSheet::Matches(d.sheet->Features()[r.feature], d.query));
 }
 
+// The search reaches every page, built or not: each page's title counts its
+// matches, and when the page in view holds none the first page that does
+// comes into view (and is built then).
 void OnSearch(GtkSearchEntry* entry, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   d->query = gtk_editable_get_text(GTK_EDITABLE(entry));
   ApplySearch(*d);
+  GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(d->stack));
+  long first = -1;
+  bool shownMatches = false;
+  size_t total = 0;
+  for (size_t page = 0; page < d->pages.size(); ++page) {
+    const jp::FeatureGroup& group = d->sheet->Groups()[page];
+    size_t count = 0;
+    for (size_t index : group.features)
+      count += FeatureSheet::Matches(d->sheet->Features()[index], d->query);
+    total += count;
+    if (count > 0 && first < 0) first = static_cast<long>(page);
+    if (count > 0 && d->pages[page] == shown) shownMatches = true;
+    const std::string title =
+        d->query.empty() ? group.label : group.label + " (" + std::to_string(count) + ")";
+    gtk_stack_page_set_title(gtk_stack_get_page(GTK_STACK(d->stack), d->pages[page]),
+                             title.c_str());
+  }
+  if (!d->query.empty() && !shownMatches && first >= 0)
+    gtk_stack_set_visible_child(GTK_STACK(d->stack), d->pages[static_cast<size_t>(first)]);
+  gtk_label_set_text(GTK_LABEL(d->status),
+                     d->query.empty() || total > 0 ? "" : "No feature matches the search");
 }
 
 void BuildPage(Dialog& d, size_t page) {
@@ -224,22 +367,42 @@ void BuildPage(Dialog& d, size_t page) {
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_widget_set_hexpand(label, TRUE);
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-    GtkWidget* control = MakeControl(d, index);
+    auto state = f.kind == FeatureKind::kChoice ? std::make_shared<ChoiceState>() : nullptr;
+    GtkWidget* control = MakeControl(d, index, state);
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
     gtk_box_append(GTK_BOX(line), label);
     gtk_box_append(GTK_BOX(line), control);
-    gtk_list_box_append(GTK_LIST_BOX(list), line);
-    d.rows.push_back({index, gtk_widget_get_parent(line), control});
+    // Under the feature: which of its choices are forbidden now, and by what.
+    GtkWidget* reason = gtk_label_new("");
+    gtk_widget_set_name(reason, ("constraint:" + f.key).c_str());
+    gtk_label_set_xalign(GTK_LABEL(reason), 0);
+    gtk_label_set_wrap(GTK_LABEL(reason), TRUE);
+    gtk_widget_add_css_class(reason, "dim-label");
+    gtk_widget_set_margin_start(reason, 6);
+    gtk_widget_set_margin_bottom(reason, 3);
+    gtk_widget_set_visible(reason, FALSE);
+    GtkWidget* rowBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(rowBox), line);
+    gtk_box_append(GTK_BOX(rowBox), reason);
+    gtk_list_box_append(GTK_LIST_BOX(list), rowBox);
+    d.rows.push_back({index, page, gtk_widget_get_parent(rowBox), control, reason, state});
   }
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(d.pages[page]), list);
   ApplySearch(d);
+  ShowConstraints(d);
 }
 
 void OnPageShown(GObject* stack, GParamSpec*, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(stack));
-  for (size_t i = 0; i < d->pages.size(); ++i)
-    if (d->pages[i] == shown) BuildPage(*d, i);
+  for (size_t i = 0; i < d->pages.size(); ++i) {
+    if (d->pages[i] != shown) continue;
+    if (d->built[i]) {
+      ShowConstraints(*d);  // what changed while the page was out of view
+    } else {
+      BuildPage(*d, i);
+    }
+  }
 }
 
 void Finish(Dialog* d, int result) {
@@ -463,6 +626,7 @@ void Say(Dialog& d, const std::string& text) {
 
 // The widgets of every built page show the sheet's values again.
 void ShowSheetValues(Dialog& d) {
+  d.syncing = true;
   for (const Row& r : d.rows) {
     const Feature& f = d.sheet->Features()[r.feature];
     switch (f.kind) {
@@ -484,6 +648,8 @@ void ShowSheetValues(Dialog& d) {
         break;
     }
   }
+  d.syncing = false;
+  ShowConstraints(d);
 }
 
 bool StorePresets(Dialog& d) {
@@ -495,7 +661,7 @@ bool StorePresets(Dialog& d) {
 void OnPresetSave(GtkButton*, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   const std::string name = gtk_editable_get_text(GTK_EDITABLE(d->presetName));
-  if (!d->presets.Save(name, d->sheet->Values())) {
+  if (!d->presets.Save(name, d->sheet->Values(), jp::PresetStamp(std::time(nullptr)))) {
     Say(*d, "Presets: give a name of up to 64 characters (at most 64 presets)");
     return;
   }
@@ -507,16 +673,21 @@ void OnPresetApply(GtkButton*, gpointer data) {
   auto* d = static_cast<Dialog*>(data);
   const jp::LocalPreset* preset = SelectedPreset(*d);
   if (!preset) return Say(*d, "Presets: choose one first");
-  std::vector<std::string> skipped;
-  jp::LocalPresets::Apply(*preset, *d->sheet, &skipped);
+  const jp::PresetOutcome outcome = jp::ApplyLocalPreset(*preset, *d->sheet);
   ShowSheetValues(*d);
-  std::string text = "Preset \"" + preset->name + "\" applied";
-  if (!skipped.empty()) {
-    text += "; skipped:";
-    for (size_t i = 0; i < skipped.size() && i < 8; ++i) text += " " + skipped[i];
-    if (skipped.size() > 8) text += " ...";
-  }
-  Say(*d, text);
+  Say(*d, outcome.Describe(preset->name));
+}
+
+void OnServerPresetApply(GtkButton*, gpointer data) {
+  auto* d = static_cast<Dialog*>(data);
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(d->serverPresetList));
+  const int at = row ? gtk_list_box_row_get_index(row) : -1;
+  if (at < 0 || static_cast<size_t>(at) >= d->serverPresets.size())
+    return Say(*d, "Presets: choose one first");
+  const jp::ServerPreset& preset = d->serverPresets[static_cast<size_t>(at)];
+  const jp::PresetOutcome outcome = jp::ApplyServerPreset(preset, *d->sheet);
+  ShowSheetValues(*d);
+  Say(*d, outcome.Describe(preset.name));
 }
 
 void OnPresetDelete(GtkButton*, gpointer data) {
@@ -529,16 +700,26 @@ void OnPresetDelete(GtkButton*, gpointer data) {
   if (StorePresets(*d)) Say(*d, "Preset \"" + name + "\" deleted");
 }
 
+// A list of presets under its heading, scrolling, appended to the page.
+GtkWidget* PresetList(GtkWidget* page, const char* heading, const char* name) {
+  GtkWidget* label = gtk_label_new(heading);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_widget_add_css_class(label, "heading");
+  gtk_box_append(GTK_BOX(page), label);
+  GtkWidget* list = gtk_list_box_new();
+  gtk_widget_set_name(list, name);
+  Name(list, heading);
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_widget_set_vexpand(scroller, TRUE);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), list);
+  gtk_box_append(GTK_BOX(page), scroller);
+  return list;
+}
+
 GtkWidget* BuildPresetsPage(Dialog& d) {
   GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_widget_set_name(page, "presets");
-  d.presetList = gtk_list_box_new();
-  gtk_widget_set_name(d.presetList, "preset-list");
-  Name(d.presetList, "Local presets");
-  GtkWidget* scroller = gtk_scrolled_window_new();
-  gtk_widget_set_vexpand(scroller, TRUE);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), d.presetList);
-  gtk_box_append(GTK_BOX(page), scroller);
+  d.presetList = PresetList(page, "Local presets", "preset-list");
   d.presetName = gtk_entry_new();
   gtk_widget_set_name(d.presetName, "preset-name");
   Name(d.presetName, "Preset name");
@@ -552,6 +733,19 @@ GtkWidget* BuildPresetsPage(Dialog& d) {
   gtk_widget_set_sensitive(actions, static_cast<bool>(d.savePresets));
   gtk_box_append(GTK_BOX(page), actions);
   FillPresetList(d);
+
+  // The printer's presets: applied only; they are the printer's to change.
+  d.serverPresetList = PresetList(page, "Printer presets", "server-preset-list");
+  for (const jp::ServerPreset& p : d.serverPresets) {
+    GtkWidget* label = gtk_label_new(p.name.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_list_box_append(GTK_LIST_BOX(d.serverPresetList), label);
+  }
+  GtkWidget* apply =
+      Button("Appl_y printer preset", "server-preset-apply", G_CALLBACK(OnServerPresetApply), d);
+  gtk_widget_set_halign(apply, GTK_ALIGN_START);
+  gtk_widget_set_sensitive(apply, !d.serverPresets.empty());
+  gtk_box_append(GTK_BOX(page), apply);
   return page;
 }
 
@@ -653,6 +847,7 @@ JP_GTK_EXPORT int TavroJP_RunFullProperties(const jp::DialogRequest* request,
     d.marks = std::make_unique<jp::WatermarkList>(request->watermarks);
     if (request->loadPresets) d.presets = jp::LocalPresets::Parse(request->loadPresets());
     d.savePresets = request->savePresets;
+    if (request->loadServerPresets) d.serverPresets = request->loadServerPresets();
     d.window = Build(d, request->title);
     d.loop = g_main_loop_new(nullptr, FALSE);
     gtk_window_present(GTK_WINDOW(d.window));

@@ -109,7 +109,10 @@ bool Create_SDMList_From_SharedMemoryList(HeapSDMList& out, SharedMemoryList* sh
     size_t preset = count;
     for (size_t i = 0; i < count && preset == count; ++i)
       if (Key(*shared, i) == "PresetName") preset = i;
-    if (preset < count) {
+    // A preset named anew in the component was chosen there, with its own
+    // settings: only a change under the same name voids it.
+    if (preset < count &&
+        !DiffersFromCopy(copy, copyCount, preset, "PresetName", Value(*shared, preset))) {
       // A setting changed after a server preset was chosen voids the preset.
       for (size_t i = 0; i < count; ++i) {
         if (i == preset) continue;

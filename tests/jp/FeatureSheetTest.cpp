@@ -137,3 +137,82 @@ TEST(FeatureSheet, AConstrainedChoiceIsRefusedWithTheChoiceThatForbidsIt) {
   EXPECT_TRUE(sheet.Set(duplex, "DuplexTumble", &why)) << why;
   EXPECT_TRUE(sheet.Constrained(media, "Transparency"));
 }
+
+TEST(FeatureSheet, BlockedListsTheForbiddenChoicesWithWhatForbidsThem) {
+  struct Case {
+    TextPairs values;
+    const char* key;
+    std::vector<std::string> blocked;
+    const char* reason;  // in every blocked choice's reason
+  } cases[] = {
+      {{{"Duplex", "None"}, {"MediaType", "Transparency"}},
+       "Duplex",
+       {"DuplexNoTumble", "DuplexTumble"},
+       "Media Type Transparency"},
+      {{{"Duplex", "None"}, {"MediaType", "Plain"}}, "Duplex", {}, ""},
+      // The current value is shown as it is, even when it conflicts.
+      {{{"Duplex", "DuplexTumble"}, {"MediaType", "Transparency"}},
+       "Duplex",
+       {"DuplexNoTumble"},
+       "Media Type"},
+      {{{"QZStaple", "Off"}, {"QZFinisher", "None"}}, "QZStaple", {"TopLeft"}, "Finisher"},
+      // A switch: its other state.
+      {{{"QZServiceMode", "False"}, {"QZCollate", "True"}}, "QZServiceMode", {"True"}, "Collate"},
+      // Kinds without choices never block.
+      {{{"QZCopiesPerSet", "1"}, {"MediaType", "Transparency"}}, "QZCopiesPerSet", {}, ""},
+  };
+  for (const Case& c : cases) {
+    FeatureSheet sheet(c.values, {}, {}, kSamplePPD);
+    std::vector<std::string> blocked;
+    for (const jp::BlockedChoice& b : sheet.Blocked(static_cast<size_t>(sheet.Find(c.key)))) {
+      blocked.push_back(b.value);
+      EXPECT_NE(std::string::npos, b.reason.find(c.reason)) << c.key << " " << b.reason;
+    }
+    EXPECT_EQ(c.blocked, blocked) << c.key;
+  }
+}
+
+TEST(FeatureSheet, BlockedChoicesComeBackWhenTheForbiddingValueIsUndone) {
+  FeatureSheet sheet({{"Duplex", "None"}, {"MediaType", "Plain"}}, {}, {}, kSamplePPD);
+  const size_t duplex = static_cast<size_t>(sheet.Find("Duplex"));
+  const size_t media = static_cast<size_t>(sheet.Find("MediaType"));
+  ASSERT_TRUE(sheet.Blocked(duplex).empty());
+  ASSERT_TRUE(sheet.Set(media, "Transparency"));
+  EXPECT_EQ(2u, sheet.Blocked(duplex).size());
+  ASSERT_TRUE(sheet.Set(media, "Plain"));
+  EXPECT_TRUE(sheet.Blocked(duplex).empty());
+}
+
+TEST(FeatureSheet, PresetNotesAreKeptOutOfTheFeaturesAndVoidedByAChange) {
+  const TextPairs values = {{"Duplex", "None"},
+                            {"PresetName", "Office"},
+                            {"PresetType", "Server"},
+                            {"MediaType", "Plain"}};
+  struct Case {
+    const char* change;  // a feature changed, or none
+    const char* value;
+    TextPairs expected;
+  } cases[] = {
+      // Untouched: the list comes back as it came.
+      {nullptr, nullptr, values},
+      // Setting the value it has already voids nothing.
+      {"Duplex", "None", values},
+      // Any other setting voids the preset; the missing note is added.
+      {"Duplex",
+       "DuplexTumble",
+       {{"Duplex", "DuplexTumble"},
+        {"PresetName", ""},
+        {"PresetType", ""},
+        {"MediaType", "Plain"},
+        {"PresetTimestampModified", ""}}},
+  };
+  for (const Case& c : cases) {
+    FeatureSheet sheet(values, {}, {}, kSamplePPD);
+    EXPECT_LT(sheet.Find("PresetName"), 0);
+    EXPECT_EQ("Office", sheet.Notes().name);
+    if (c.change) {
+      ASSERT_TRUE(sheet.Set(static_cast<size_t>(sheet.Find(c.change)), c.value));
+    }
+    EXPECT_EQ(c.expected, sheet.Values()) << (c.change ? c.value : "untouched");
+  }
+}

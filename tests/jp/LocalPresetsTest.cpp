@@ -1,9 +1,12 @@
 // Local presets: the text round trip with awkward names and values, hostile
 // text read without harm, the limits, and applying a preset that names
-// features the sheet lacks or values it refuses.
+// features the sheet lacks or values it refuses; the preset notes applying
+// sets, for local and server presets alike.
 #include "LocalPresets.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using jp::LocalPresets;
 
@@ -60,10 +63,119 @@ TEST(LocalPresets, ApplyTakesWhatItCanAndNamesWhatItSkipped) {
                          {{"*Duplex", "DuplexTumble"},
                           {"*NoSuchFeature", "x"},
                           {"*QZCopiesPerSet", "999"},
-                          {"*QZStaple", "Dual"}}};
+                          {"*QZStaple", "Dual"}},
+                         ""};
   std::vector<std::string> skipped;
   EXPECT_EQ(2u, LocalPresets::Apply(preset, sheet, &skipped));
   EXPECT_EQ((std::vector<std::string>{"NoSuchFeature", "QZCopiesPerSet"}), skipped);
   EXPECT_EQ("DuplexTumble", sheet.Features()[static_cast<size_t>(sheet.Find("Duplex"))].value);
   EXPECT_EQ("1", sheet.Features()[static_cast<size_t>(sheet.Find("QZCopiesPerSet"))].value);
+}
+
+TEST(Presets, ApplyingTakesWhatItCanAndSaysWhatItSkippedAndWhy) {
+  using jp::TextPairs;
+  struct Skip {
+    std::string key;
+    std::string why;  // found in the reason given
+  };
+  struct Case {
+    const char* name;
+    const char* media;  // the sheet's media type before
+    TextPairs preset;
+    size_t applied;
+    std::vector<Skip> skipped;
+    const char* duplexAfter;
+  } cases[] = {
+      {"known", "Plain", {{"*Duplex", "DuplexTumble"}}, 1, {}, "DuplexTumble"},
+      {"unknown feature",
+       "Plain",
+       {{"NoSuchFeature", "x"}, {"Duplex", "DuplexTumble"}},
+       1,
+       {{"NoSuchFeature", "unknown feature"}},
+       "DuplexTumble"},
+      {"unknown value",
+       "Plain",
+       {{"Duplex", "Sideways"}},
+       0,
+       {{"Duplex", "no such choice"}},
+       "None"},
+      {"constrained value",
+       "Transparency",
+       {{"Duplex", "DuplexTumble"}},
+       0,
+       {{"Duplex", "not with Media Type Transparency"}},
+       "None"},
+      // The preset itself lifts the conflict with a later value.
+      {"conflict lifted later",
+       "Transparency",
+       {{"Duplex", "DuplexTumble"}, {"MediaType", "Plain"}},
+       2,
+       {},
+       "DuplexTumble"},
+      // Its notes are set by applying, never taken as values.
+      {"notes inside", "Plain", {{"PresetName", "Old"}, {"PresetType", "Server"}}, 0, {}, "None"},
+  };
+  for (const Case& c : cases) {
+    jp::FeatureSheet sheet({{"Duplex", "None"}, {"MediaType", c.media}, {"QZStaple", "Off"}}, {},
+                           {}, kSamplePPD);
+    const jp::PresetOutcome outcome = jp::ApplyValues(c.preset, sheet);
+    EXPECT_EQ(c.applied, outcome.applied) << c.name;
+    ASSERT_EQ(c.skipped.size(), outcome.skipped.size()) << c.name;
+    for (size_t i = 0; i < c.skipped.size(); ++i) {
+      EXPECT_EQ(c.skipped[i].key, outcome.skipped[i].key) << c.name;
+      EXPECT_NE(std::string::npos, outcome.skipped[i].why.find(c.skipped[i].why))
+          << c.name << ": " << outcome.skipped[i].why;
+      // The person is told too.
+      EXPECT_NE(std::string::npos, outcome.Describe("P").find(c.skipped[i].key)) << c.name;
+    }
+    EXPECT_EQ(c.duplexAfter, sheet.Features()[static_cast<size_t>(sheet.Find("Duplex"))].value)
+        << c.name;
+    EXPECT_EQ("", sheet.Notes().name) << c.name;
+  }
+}
+
+TEST(Presets, ApplyingSetsTheNotesThatNameThePreset) {
+  using jp::TextPairs;
+  const jp::LocalPreset local{"Office", {{"Duplex", "DuplexTumble"}}, "2026-12-01T10:00:00"};
+  const jp::ServerPreset server{
+      "Office Duplex",
+      {{"Duplex", "DuplexNoTumble"}},
+      {{"PresetType", "Server"}, {"PresetTimestampModified", "2026-11-02T09:14:00"}}};
+  const jp::ServerPreset bare{"Booklet", {{"Duplex", "DuplexNoTumble"}, {"NoSuch", "x"}}, {}};
+  struct Case {
+    std::function<void(jp::FeatureSheet&)> apply;
+    TextPairs notes;  // type, name, time of change as the list carries them
+  } cases[] = {
+      {[&](jp::FeatureSheet& s) { jp::ApplyLocalPreset(local, s); },
+       {{"PresetType", "Local"},
+        {"PresetName", "Office"},
+        {"PresetTimestampModified", "2026-12-01T10:00:00"}}},
+      {[&](jp::FeatureSheet& s) { jp::ApplyServerPreset(server, s); },
+       {{"PresetType", "Server"},
+        {"PresetName", "Office Duplex"},
+        {"PresetTimestampModified", "2026-11-02T09:14:00"}}},
+      // Without notes of its own (and with a value skipped) it is still named.
+      {[&](jp::FeatureSheet& s) { jp::ApplyServerPreset(bare, s); },
+       {{"PresetType", "Server"}, {"PresetName", "Booklet"}, {"PresetTimestampModified", ""}}},
+  };
+  for (const Case& c : cases) {
+    // The list carries an older preset's name, which is replaced.
+    jp::FeatureSheet sheet({{"Duplex", "None"}, {"PresetName", "Earlier"}}, {}, {}, kSamplePPD);
+    c.apply(sheet);
+    TextPairs expected = {{"Duplex", sheet.Features()[0].value}, {"PresetName", c.notes[1].second}};
+    expected.push_back(c.notes[0]);
+    expected.push_back(c.notes[2]);
+    EXPECT_EQ(expected, sheet.Values()) << c.notes[1].second;
+  }
+}
+
+TEST(Presets, ALocalPresetKeepsWhenItWasSaved) {
+  EXPECT_EQ("1970-01-02T03:04:05", jp::PresetStamp(97445));
+  LocalPresets presets;
+  ASSERT_TRUE(presets.Save("Office", {{"Duplex", "None"}}, jp::PresetStamp(97445)));
+  ASSERT_TRUE(presets.Save("Plain", {{"Duplex", "None"}}));
+  const LocalPresets back = LocalPresets::Parse(presets.Serialize());
+  ASSERT_EQ(2u, back.All().size());
+  EXPECT_EQ("1970-01-02T03:04:05", back.All()[0].modified);
+  EXPECT_EQ("", back.All()[1].modified);
 }

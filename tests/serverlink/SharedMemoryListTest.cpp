@@ -150,6 +150,20 @@ TEST_F(SharedRecord, AChangedSettingVoidsTheChosenServerPreset) {
   EXPECT_EQ(Back()[2].second, L"Office");
 }
 
+TEST_F(SharedRecord, AnotherServerPresetChosenInTheComponentIsKept) {
+  HeapSDMList sent;
+  sent.Add(L"Duplex", L"DuplexNoTumble");
+  sent.Add(L"PresetName", L"Office");
+  sent.Add(L"PresetType", L"Server");
+  Store(sent);
+  // The component applied another preset: its settings and its name.
+  SetSharedField(shared_->values[0], "DuplexTumble");
+  SetSharedField(shared_->values[1], "Booklet");
+  SDMPairs back = Back();
+  EXPECT_EQ(back[0].second, L"DuplexTumble");
+  EXPECT_EQ(back[1].second, L"Booklet");
+}
+
 TEST_F(SharedRecord, NullListsAndRecordsAreRefused) {
   HeapSDMList out;
   EXPECT_FALSE(Create_SDMList_From_SharedMemoryList(out, nullptr));

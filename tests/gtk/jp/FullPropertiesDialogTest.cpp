@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,12 +15,15 @@
 #include <vector>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
+#include "PPDX/PPDObjects/Controls/PPDXJobNote.h"
 #include "PPDX/QZVPPD.h"
+#include "panel/AddressController.h"
 #include "panel/PDEData.h"
 #include "panel/QZVWatermark.h"
 #include "platform/LocalQueues.h"
 #include "platform/PrintingSystem.h"
 #include "platform/SystemSettings.h"
+#include "serverlink/BidiSimInput.h"
 #include "serverlink/CFileHdlr.h"
 #include "serverlink/JPLibrary.h"
 #include "serverlink/JPSession.h"
@@ -56,24 +60,38 @@ GtkWindow* OpenDialog() {
   return nullptr;
 }
 
-// The window drawn into a PNG, when screenshots are asked for.
-void Screenshot(GtkWindow* window, const char* name) {
+// A window (or an open menu, a surface of its own) drawn into a PNG, when
+// screenshots are asked for.
+void Screenshot(GtkWidget* native, const char* name) {
   const char* dir = std::getenv("TAVRO_SCREENSHOT_DIR");
-  if (!dir || !*dir) return;
-  GtkWidget* widget = GTK_WIDGET(window);
-  const int w = gtk_widget_get_width(widget), h = gtk_widget_get_height(widget);
-  GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+  if (!dir || !*dir || !GTK_IS_NATIVE(native)) return;
+  const int w = gtk_widget_get_width(native), h = gtk_widget_get_height(native);
+  GdkPaintable* paintable = gtk_widget_paintable_new(native);
   GtkSnapshot* snapshot = gtk_snapshot_new();
   gdk_paintable_snapshot(paintable, snapshot, w, h);
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   if (node) {
-    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(native));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
     gdk_texture_save_to_png(texture, (std::string(dir) + "/" + name).c_str());
     g_object_unref(texture);
     gsk_render_node_unref(node);
   }
   g_object_unref(paintable);
+}
+
+// Turns the main loop until the widget is shown and laid out (a page just
+// brought into view, a menu just opened), then a little more for drawing.
+void WaitLaidOut(GtkWidget* widget) {
+  const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while ((!gtk_widget_get_mapped(widget) || gtk_widget_get_width(widget) == 0) &&
+         g_get_monotonic_time() < until)
+    g_main_context_iteration(nullptr, FALSE);
+  for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+void Screenshot(GtkWindow* window, const char* name) {
+  Screenshot(GTK_WIDGET(window), name);
 }
 
 // Acts on the dialog once it is up (polled from the main loop the dialog
@@ -104,6 +122,25 @@ class InstantClock : public WaitClock {
   double now_ = 0;
 };
 
+// The address dialog with two-way data on.
+class TwoWayAddress : public AddressController {
+ public:
+  bool isBIDIEnabled() const override { return true; }
+  std::string AddressText() const override { return "10.0.0.5"; }
+  void EnableConfigureButton(bool) override {}
+  void EnableTwoWayCheckBox(bool) override {}
+  void SetTwoWayOff() override {}
+};
+
+class TwoWayView : public HeadlessPanelView {
+ public:
+  std::string PrinterAddressText() const override { return address_.AddressText(); }
+  AddressController* Address() override { return &address_; }
+
+ private:
+  TwoWayAddress address_;
+};
+
 struct PanelDeleter {
   void operator()(TavroFeaturesPDE* panel) const {
     if (panel) panel->Release();
@@ -114,6 +151,8 @@ class FullPropertiesDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.Ok());
+    const char* tmp = std::getenv("TMPDIR");
+    savedTmp_ = tmp ? std::optional<std::string>(tmp) : std::nullopt;
     CFileHdlr::SetEchoToStderr(false);
     root_.emplace(dir_.Path() + "/root");
     fs::create_directories(dir_.Path() + "/root/Library/Caches/QZV");
@@ -142,6 +181,11 @@ class FullPropertiesDialogTest : public ::testing::Test {
   }
   void TearDown() override {
     panel_.reset();
+    if (savedTmp_) {
+      ::setenv("TMPDIR", savedTmp_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
     UnloadJPModule();
     SetSharedMemoryList(nullptr);
     SetJPLibraryDirectory("");
@@ -159,6 +203,43 @@ class FullPropertiesDialogTest : public ::testing::Test {
     g_timeout_add(10, Poll, &actor);
     panel_->launchFullProperties();
     ASSERT_TRUE(actor.done) << "the dialog never showed";
+  }
+
+  // The panel again, on a queue whose two-way data (in the simulator's
+  // form) lies beside the PPD's dialog extension.
+  void OpenWithTwoWayData(const std::string& sections) {
+    panel_.reset();
+    const std::string pde = dir_.Path() + "/pde";
+    fs::create_directories(pde);
+    fs::create_directories(dir_.Path() + "/tmp");
+    ::setenv("TMPDIR", (dir_.Path() + "/tmp").c_str(), 1);
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string ppdText = text.str();
+    const std::string plugin = "/usr/lib/tavro/TavroFeatures.plugin";
+    for (size_t at = ppdText.find(plugin); at != std::string::npos;
+         at = ppdText.find(plugin, at + 1))
+      ppdText.replace(at, plugin.size(), pde + "/TavroFeatures.plugin");
+    const std::string ppd = dir_.Path() + "/C750TwoWay.source.ppd";
+    std::ofstream(ppd) << ppdText;
+    LocalQueueSetup setup;
+    setup.deviceURI = "file://" + dir_.Path() + "/C750TwoWay.out";
+    ASSERT_EQ(noErr, LocalQueueCreate("C750TwoWay", ppd, setup));
+    std::vector<BidiSimSection> parsed;
+    std::string error;
+    ASSERT_TRUE(ParseBidiSimInput(sections, parsed, error)) << error;
+    std::ofstream(pde + "/C750TwoWay.bididata") << ComposeBidiData(parsed);
+    PMPrinterRef printer;
+    ASSERT_EQ(noErr, PMPrinterCreateFromPrinterID("C750TwoWay", &printer));
+    host_.emplace(printer);
+    panel_.reset(TavroFeaturesPDE::initWithCallback(&*host_, std::make_unique<TwoWayView>()));
+    ASSERT_TRUE(panel_);
+  }
+
+  std::string Note(const char* keyword) {
+    PPDXJobNote* note = panel_->getPPDPtr()->GetControls()->FindJobNote(keyword, true);
+    return note ? note->CopyCurrentControlValueString().UTF8() : "<none>";
   }
 
   std::string Value(const char* keyword) {
@@ -194,6 +275,7 @@ class FullPropertiesDialogTest : public ::testing::Test {
   }
 
   TempDir dir_{"tavro-gtk-fullprops"};
+  std::optional<std::string> savedTmp_;
   std::optional<ScopedTavroRoot> root_;
   std::optional<ScopedPrintingBackend> backend_;
   InstantClock instant_;
@@ -231,6 +313,63 @@ TEST_F(FullPropertiesDialogTest, AConstrainedChoiceIsRefusedAndTheReasonShown) {
   EXPECT_EQ("Off", Value("*QZStaple"));
 }
 
+// The labels of a pop-up's open menu by their text.
+GtkWidget* FindLabel(GtkWidget* root, const char* text) {
+  if (!root) return nullptr;
+  if (GTK_IS_LABEL(root) && g_strcmp0(gtk_label_get_text(GTK_LABEL(root)), text) == 0) return root;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = FindLabel(child, text)) return found;
+  }
+  return nullptr;
+}
+
+void Spin(int turns) {
+  for (int i = 0; i < turns; ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+TEST_F(FullPropertiesDialogTest, AForbiddenChoiceGreysWithItsReasonAndComesBackWhenUndone) {
+  Run([](GtkWindow* window) {
+    Choose(window, "MediaType", 2);  // Transparency: no two-sided printing
+    GtkWidget* duplex = ShowPageWith(window, "Duplex");
+    ASSERT_NE(nullptr, duplex);
+    GtkWidget* line = FindNamed(GTK_WIDGET(window), "constraint:Duplex");
+    ASSERT_NE(nullptr, line);
+    EXPECT_TRUE(gtk_widget_get_visible(line));
+    const std::string why = gtk_label_get_text(GTK_LABEL(line));
+    EXPECT_NE(std::string::npos, why.find("Long Edge (not with Media Type Transparency)")) << why;
+    EXPECT_NE(std::string::npos, why.find("Short Edge")) << why;
+
+    // The open menu greys both two-sided choices, each telling why.
+    g_signal_emit_by_name(duplex, "activate");
+    GtkWidget* menu = nullptr;
+    for (GtkWidget* w = gtk_widget_get_first_child(duplex); w; w = gtk_widget_get_next_sibling(w))
+      if (GTK_IS_POPOVER(w)) menu = w;
+    ASSERT_NE(nullptr, menu);
+    WaitLaidOut(menu);  // a surface of its own, mapped a little later
+    GtkWidget* off = FindLabel(duplex, "Off");
+    GtkWidget* longEdge = FindLabel(duplex, "Long Edge");
+    ASSERT_TRUE(off && longEdge);
+    EXPECT_TRUE(gtk_widget_get_sensitive(off));
+    EXPECT_FALSE(gtk_widget_get_sensitive(longEdge));
+    const char* tip = gtk_widget_get_tooltip_text(longEdge);
+    EXPECT_TRUE(tip && std::strstr(tip, "Media Type Transparency")) << (tip ? tip : "");
+    Screenshot(window, "fullprops-constraint.png");
+    Screenshot(menu, "fullprops-constraint-menu.png");
+
+    // Undone: the choices come back, the open menu too.
+    Choose(window, "MediaType", 0);
+    ShowPageWith(window, "Duplex");
+    Spin(10);
+    EXPECT_TRUE(gtk_widget_get_sensitive(longEdge));
+    EXPECT_FALSE(gtk_widget_get_visible(line));
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(duplex), 1);
+    Press(window, "ok");
+  });
+  EXPECT_EQ("Plain", Value("*MediaType"));
+  EXPECT_EQ("DuplexNoTumble", Value("*Duplex"));
+}
+
 TEST_F(FullPropertiesDialogTest, AWatermarkAddedInTheDialogPrints) {
   Run([](GtkWindow* window) {
     GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
@@ -238,8 +377,8 @@ TEST_F(FullPropertiesDialogTest, AWatermarkAddedInTheDialogPrints) {
     gtk_editable_set_text(GTK_EDITABLE(FindNamed(GTK_WIDGET(window), "watermark-text")),
                           "TAVRO DRAFT");
     Press(window, "watermark-add");
-    // Drawn with the new mark chosen, before the answer.
-    for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+    // Drawn with the new mark chosen, before the answer: the page laid out.
+    WaitLaidOut(FindNamed(GTK_WIDGET(window), "watermark-preview"));
     Screenshot(window, "fullprops-watermarks.png");
     Press(window, "ok");
   });
@@ -338,6 +477,94 @@ TEST_F(FullPropertiesDialogTest, SearchHidesFeaturesThatDoNotMatch) {
       g_main_context_iteration(nullptr, TRUE);
     EXPECT_FALSE(gtk_widget_get_visible(rowOf(duplex)));
     EXPECT_TRUE(gtk_widget_get_visible(rowOf(staple)));
+    Press(window, "cancel");
+  });
+}
+
+TEST_F(FullPropertiesDialogTest, SearchFindsAFeatureOnAPageNeverOpened) {
+  Run([](GtkWindow* window) {
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    GtkWidget* search = FindNamed(GTK_WIDGET(window), "search");
+    ASSERT_TRUE(stack && search);
+    // Nothing of the installable options is built yet.
+    ASSERT_EQ(nullptr, FindNamed(GTK_WIDGET(window), "feature:QZHardDisk"));
+    auto settle = [](const std::function<bool()>& done) {
+      const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+      while (!done() && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
+    };
+    gtk_editable_set_text(GTK_EDITABLE(search), "hard disk");
+    settle([&] { return FindNamed(GTK_WIDGET(window), "feature:QZHardDisk") != nullptr; });
+    GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(stack));
+    GtkWidget* disk = FindNamed(shown, "feature:QZHardDisk");
+    ASSERT_NE(nullptr, disk) << "the page holding the match is not in view";
+    EXPECT_TRUE(gtk_widget_is_visible(disk));
+    // Each page's title counts its matches.
+    const std::string title = gtk_stack_page_get_title(gtk_stack_get_page(GTK_STACK(stack), shown));
+    EXPECT_NE(std::string::npos, title.find("(1)")) << title;
+    GtkWidget* status = FindNamed(GTK_WIDGET(window), "status");
+    EXPECT_STREQ("", gtk_label_get_text(GTK_LABEL(status)));
+
+    gtk_editable_set_text(GTK_EDITABLE(search), "no such feature anywhere");
+    settle([&] { return *gtk_label_get_text(GTK_LABEL(status)) != 0; });
+    EXPECT_STREQ("No feature matches the search", gtk_label_get_text(GTK_LABEL(status)));
+    Press(window, "cancel");
+  });
+}
+
+TEST_F(FullPropertiesDialogTest, AServerPresetAppliesWhatItCanAndNamesItselfInTheJobNotes) {
+  OpenWithTwoWayData(
+      "[BidiData]\nServerPresets:1\n"
+      "[PresetsList]\nOffice Duplex\nBooklet\n"
+      "[PresetsData]\nOffice Duplex\nJPKeyValues=3\n*Duplex=DuplexNoTumble\nQZNoSuchFeature=On\n"
+      "*QZStaple=Dual\nImposeKeyValues=0\nPresetKeyValues=2\nPresetType=Server\n"
+      "PresetTimestampModified=2026-11-02T09:14:00\n"
+      "Booklet\nJPKeyValues=1\n*Duplex=DuplexTumble\nImposeKeyValues=0\nPresetKeyValues=0\n");
+  ASSERT_FALSE(HasFailure());
+  Run([](GtkWindow* window) {
+    GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+    gtk_stack_set_visible_child_name(GTK_STACK(stack), "presets");
+    GtkWidget* list = FindNamed(GTK_WIDGET(window), "server-preset-list");
+    ASSERT_NE(nullptr, list);
+    GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0);
+    ASSERT_NE(nullptr, row);
+    ASSERT_NE(nullptr, gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 1));
+    // The printer's presets are applied only.
+    EXPECT_EQ(nullptr, FindNamed(GTK_WIDGET(window), "server-preset-delete"));
+    gtk_list_box_select_row(GTK_LIST_BOX(list), row);
+    Press(window, "server-preset-apply");
+    const std::string said = gtk_label_get_text(GTK_LABEL(FindNamed(GTK_WIDGET(window), "status")));
+    EXPECT_EQ("Preset \"Office Duplex\" applied; skipped: QZNoSuchFeature (unknown feature)", said);
+    WaitLaidOut(list);
+    Screenshot(window, "fullprops-presets.png");
+    Press(window, "ok");
+  });
+  EXPECT_EQ("DuplexNoTumble", Value("*Duplex"));
+  EXPECT_EQ("Dual", Value("*QZStaple"));
+  EXPECT_EQ("Office Duplex", Note("*PresetName"));
+  EXPECT_EQ("Server", Note("*PresetType"));
+  EXPECT_EQ("2026-11-02T09:14:00", Note("*PresetTimestampModified"));
+}
+
+TEST_F(FullPropertiesDialogTest, NonsensePresetDataLeavesOutWhatCannotBeRead) {
+  std::string names = "[PresetsList]\nGood\nHuge\nBad\n";
+  for (int i = 0; i < 100; ++i) names += "Extra" + std::to_string(i) + "\n";
+  OpenWithTwoWayData("[BidiData]\nServerPresets:1\n" + names +
+                     "[PresetsData]\nHuge\nJPKeyValues=99999999999\nDuplex=DuplexTumble\n"
+                     "Bad\nJPKeyValues=x\nPresetKeyValues=-5\n"
+                     "Good\nJPKeyValues=1\nDuplex=DuplexTumble\nImposeKeyValues=0\n"
+                     "PresetKeyValues=0\n");
+  ASSERT_FALSE(HasFailure());
+  Run([](GtkWindow* window) {
+    GtkWidget* list = FindNamed(GTK_WIDGET(window), "server-preset-list");
+    ASSERT_NE(nullptr, list);
+    std::vector<std::string> shown;
+    for (GtkWidget* row = gtk_widget_get_first_child(list); row;
+         row = gtk_widget_get_next_sibling(row))
+      shown.push_back(
+          gtk_label_get_text(GTK_LABEL(gtk_list_box_row_get_child(GTK_LIST_BOX_ROW(row)))));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.size(), 64u);
+    EXPECT_EQ("Good", shown[0]);
     Press(window, "cancel");
   });
 }
