@@ -32,8 +32,10 @@ class Blocks {
   std::vector<std::unique_ptr<char[]>> blocks_;
 };
 
+// At most four fields of kMaxStatusField characters (the media), each
+// character at most 4 bytes of UTF-8, with separators and a unit.
 void Check(const std::string& text) {
-  if (text.empty() || text.size() > 4 * jp::kMaxStatusField + 32) std::abort();
+  if (text.empty() || text.size() > 4 * 4 * jp::kMaxStatusField + 32) std::abort();
   for (size_t i = 0; i < text.size();) {
     bool ok = false;
     const char32_t c = utf8::DecodeUtf8At(text, &i, &ok);

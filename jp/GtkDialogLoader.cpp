@@ -73,6 +73,43 @@ std::string PPDPathFromServerData(ComponentSession& session) {
                                   : xml.substr(at + marker.size(), end - at - marker.size());
 }
 
+// Hands a block the panel allocated for us back to the session's allocator.
+void Give(ComponentSession& session, void* block) {
+  if (block != nullptr && session.Table().freeBlock != nullptr)
+    session.Table().freeBlock(session.Context(), &block);
+}
+
+// The trays and toners as the panel's server-data callbacks answer them now;
+// the records are read into the page's model and given back.
+PrinterStatus ReadStatus(ComponentSession& session) {
+  PrinterStatus status;
+  const SDMCallbackTable& t = session.Table();
+  SDMTrayList* trays = nullptr;
+  if (t.trayInfo != nullptr && t.trayInfo(session.Context(), &trays) == 0 && trays != nullptr) {
+    status.trays = TraysFromRecords(trays);
+    for (uint64_t i = 0; trays->trays != nullptr && i < trays->count; ++i) {
+      const SDMTrayInfo& r = trays->trays[i];
+      for (wchar_t* f : {r.name, r.mediaSize, r.mediaType, r.mediaWeight, r.mediaColor,
+                         r.levelPercent, r.capacity, r.status, r.catalog})
+        Give(session, f);
+    }
+    Give(session, trays->trays);
+    Give(session, trays);
+  }
+  SDMTonerList* toners = nullptr;
+  if (t.tonerInfo != nullptr && t.tonerInfo(session.Context(), &toners) == 0 && toners != nullptr) {
+    status.toners = TonersFromRecords(toners);
+    for (uint64_t i = 0; toners->toners != nullptr && i < toners->count; ++i) {
+      const SDMTonerInfo& r = toners->toners[i];
+      for (wchar_t* f : {r.color, r.levelPercent, r.capacity, r.status, r.partNumber})
+        Give(session, f);
+    }
+    Give(session, toners->toners);
+    Give(session, toners);
+  }
+  return status;
+}
+
 class GtkDialog : public JobPropertiesDialog {
  public:
   explicit GtkDialog(RunDialogFn run) : run_(run) {}
@@ -101,6 +138,7 @@ class GtkDialog : public JobPropertiesDialog {
         return set(session.Context(), wide.c_str()) == 0;
       };
     }
+    request.status.read = [&session] { return ReadStatus(session); };
     DialogAnswer answer;
     const int result = run_(&request, &answer);
     if (result != 0) return result < 0 ? 1 : result;

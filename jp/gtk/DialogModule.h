@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FeatureSheet.h"
+#include "PrinterStatus.h"
 
 namespace jp {
 
@@ -22,6 +23,8 @@ struct DialogRequest {
   // when the queue took it); empty functions: no presets.
   std::function<std::string()> loadPresets;
   std::function<bool(const std::string&)> savePresets;
+  // The printer's trays and toners and their updates (the status page).
+  PrinterStatusSource status;
 };
 
 struct DialogAnswer {

@@ -15,6 +15,7 @@
 #include "DialogModule.h"
 #include "FeatureSheet.h"
 #include "LocalPresets.h"
+#include "PrinterStatusPage.h"
 #include "WatermarkList.h"
 
 #define JP_GTK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -654,6 +655,8 @@ JP_GTK_EXPORT int TavroJP_RunFullProperties(const jp::DialogRequest* request,
     if (request->loadPresets) d.presets = jp::LocalPresets::Parse(request->loadPresets());
     d.savePresets = request->savePresets;
     d.window = Build(d, request->title);
+    gtk_stack_add_titled(GTK_STACK(d.stack), jp::BuildPrinterStatusPage(request->status), "status",
+                         "Printer Status");
     d.loop = g_main_loop_new(nullptr, FALSE);
     gtk_window_present(GTK_WINDOW(d.window));
     g_main_loop_run(d.loop);
