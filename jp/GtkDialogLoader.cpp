@@ -110,6 +110,33 @@ PrinterStatus ReadStatus(ComponentSession& session) {
   return status;
 }
 
+int32_t SectionCode(StatusSection section) {
+  return section == StatusSection::kTrays ? kSDMStatusTrays : kSDMStatusToners;
+}
+
+// Updates go through the panel's status callbacks when it gave them.
+void LinkUpdates(ComponentSession& session, PrinterStatusSource& source) {
+  const ComponentSession::StatusCallbacks& c = session.Status();
+  if (c.request == nullptr || c.poll == nullptr) return;
+  source.requestUpdate = [&session, c](StatusSection section) {
+    return c.request(session.Context(), SectionCode(section)) == 0;
+  };
+  source.pollUpdate = [&session, c](StatusSection section) {
+    switch (c.poll(session.Context(), SectionCode(section))) {
+      case kSDMUpdateArrived:
+        return UpdateProgress::kArrived;
+      case kSDMUpdateWaiting:
+        return UpdateProgress::kWaiting;
+      default:
+        return UpdateProgress::kFailed;
+    }
+  };
+  if (c.stop != nullptr)
+    source.stopUpdate = [&session, c](StatusSection section) {
+      c.stop(session.Context(), SectionCode(section));
+    };
+}
+
 class GtkDialog : public JobPropertiesDialog {
  public:
   explicit GtkDialog(RunDialogFn run) : run_(run) {}
@@ -139,6 +166,7 @@ class GtkDialog : public JobPropertiesDialog {
       };
     }
     request.status.read = [&session] { return ReadStatus(session); };
+    LinkUpdates(session, request.status);
     DialogAnswer answer;
     const int result = run_(&request, &answer);
     if (result != 0) return result < 0 ? 1 : result;

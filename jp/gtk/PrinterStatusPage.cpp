@@ -39,11 +39,12 @@ void Name(GtkWidget* widget, const std::string& name) {
 }
 
 // Texts from the controller go into plain labels, never markup.
-GtkWidget* Cell(const std::string& text, bool dim = false) {
+GtkWidget* Cell(const std::string& text, bool dim = false, bool wrap = true) {
   GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 32);
+  gtk_label_set_wrap(GTK_LABEL(label), wrap);
+  gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 24);
   if (dim) gtk_widget_add_css_class(label, "dim-label");
   return label;
 }
@@ -55,7 +56,11 @@ GtkWidget* LevelCell(const std::string& owner, int level) {
   if (level >= 0) {
     GtkWidget* bar = gtk_level_bar_new_for_interval(0, 100);
     gtk_level_bar_set_value(GTK_LEVEL_BAR(bar), level);
-    gtk_widget_set_size_request(bar, 120, -1);
+    // Nearly empty shows as a warning, anything else in the normal colour.
+    gtk_level_bar_remove_offset_value(GTK_LEVEL_BAR(bar), GTK_LEVEL_BAR_OFFSET_FULL);
+    gtk_level_bar_add_offset_value(GTK_LEVEL_BAR(bar), GTK_LEVEL_BAR_OFFSET_LOW, 10);
+    gtk_level_bar_add_offset_value(GTK_LEVEL_BAR(bar), GTK_LEVEL_BAR_OFFSET_HIGH, 100);
+    gtk_widget_set_size_request(bar, 100, -1);
     gtk_widget_set_valign(bar, GTK_ALIGN_CENTER);
     gtk_widget_set_name(bar, "level");
     gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL,
@@ -63,7 +68,7 @@ GtkWidget* LevelCell(const std::string& owner, int level) {
                                    text.c_str(), -1);
     gtk_box_append(GTK_BOX(box), bar);
   }
-  GtkWidget* label = Cell(text, level < 0);
+  GtkWidget* label = Cell(text, level < 0, level < 0);
   gtk_widget_set_name(label, "level-text");
   gtk_box_append(GTK_BOX(box), label);
   return box;
@@ -72,7 +77,7 @@ GtkWidget* LevelCell(const std::string& owner, int level) {
 void Headings(GtkWidget* grid, std::initializer_list<const char*> titles) {
   int column = 0;
   for (const char* title : titles) {
-    GtkWidget* label = Cell(title);
+    GtkWidget* label = Cell(title, false, false);
     gtk_widget_add_css_class(label, "heading");
     gtk_grid_attach(GTK_GRID(grid), label, column++, 0, 1, 1);
   }
@@ -101,14 +106,16 @@ void Fill(SectionView& view, const PrinterStatus& status) {
   gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
   GtkWidget* more = nullptr;
   if (trays) {
-    Headings(grid, {"Tray", "Media", "Level", "Capacity", "State"});
+    Headings(grid, {"Tray", "Media", "Level", "State"});
     int row = 1;
     for (const TrayStatus& t : status.trays.entries) {
+      // The capacity closes the media's line: the table stays four columns.
+      std::string media = t.media;
+      if (!t.capacity.empty()) media += (t.media == kNotAvailable ? "; " : ", ") + t.capacity;
       gtk_grid_attach(GTK_GRID(grid), Cell(t.name), 0, row, 1, 1);
-      gtk_grid_attach(GTK_GRID(grid), Cell(t.media, t.media == kNotAvailable), 1, row, 1, 1);
+      gtk_grid_attach(GTK_GRID(grid), Cell(media, t.media == kNotAvailable), 1, row, 1, 1);
       gtk_grid_attach(GTK_GRID(grid), LevelCell(t.name, t.level), 2, row, 1, 1);
-      gtk_grid_attach(GTK_GRID(grid), Cell(t.capacity), 3, row, 1, 1);
-      gtk_grid_attach(GTK_GRID(grid), Cell(t.state, t.state == kNotAvailable), 4, row, 1, 1);
+      gtk_grid_attach(GTK_GRID(grid), Cell(t.state, t.state == kNotAvailable), 3, row, 1, 1);
       ++row;
     }
     more = NotShown(status.trays);
@@ -233,6 +240,9 @@ GtkWidget* BuildPrinterStatusPage(const PrinterStatusSource& source, double upda
 
   GtkWidget* scroller = gtk_scrolled_window_new();
   gtk_widget_set_name(scroller, "printer-status");
+  // Long texts wrap within the page rather than widen it.
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), box);
   g_signal_connect(scroller, "destroy", G_CALLBACK(OnDestroy), page);
   return scroller;

@@ -156,8 +156,8 @@ TEST(PrinterStatusPage, ShowsTraysAndTonersWithTheirLevels) {
   GtkWidget* toners = shown.Named("status-toners");
   ASSERT_TRUE(trays && toners);
   const std::vector<std::string> trayTexts = Texts(trays);
-  for (const char* text : {"Tray 1", "A4, Plain, 80 g/m\u00B2, White", "75 %", "550 sheets",
-                           "Ready", "Bypass", "not available"})
+  for (const char* text : {"Tray 1", "A4, Plain, 80 g/m\u00B2, White, 550 sheets", "75 %", "Ready",
+                           "Bypass", "not available"})
     EXPECT_TRUE(Has(trayTexts, text)) << text;
   EXPECT_EQ(Levels(trays), std::vector<double>{75});  // the bypass level is unknown: no bar
   EXPECT_EQ(Levels(toners), (std::vector<double>{62, 90}));
