@@ -134,6 +134,64 @@ std::vector<ServerPreset> ServerPresets(ComponentSession& session) {
   return presets;
 }
 
+// The trays and toners as the panel's server-data callbacks answer them now;
+// the records are read into the page's model and given back.
+PrinterStatus ReadStatus(ComponentSession& session) {
+  PrinterStatus status;
+  const SDMCallbackTable& t = session.Table();
+  SDMTrayList* trays = nullptr;
+  if (t.trayInfo != nullptr && t.trayInfo(session.Context(), &trays) == 0 && trays != nullptr) {
+    status.trays = TraysFromRecords(trays);
+    for (uint64_t i = 0; trays->trays != nullptr && i < trays->count; ++i) {
+      const SDMTrayInfo& r = trays->trays[i];
+      for (wchar_t* f : {r.name, r.mediaSize, r.mediaType, r.mediaWeight, r.mediaColor,
+                         r.levelPercent, r.capacity, r.status, r.catalog})
+        Give(session, f);
+    }
+    Give(session, trays->trays);
+    Give(session, trays);
+  }
+  SDMTonerList* toners = nullptr;
+  if (t.tonerInfo != nullptr && t.tonerInfo(session.Context(), &toners) == 0 && toners != nullptr) {
+    status.toners = TonersFromRecords(toners);
+    for (uint64_t i = 0; toners->toners != nullptr && i < toners->count; ++i) {
+      const SDMTonerInfo& r = toners->toners[i];
+      for (wchar_t* f : {r.color, r.levelPercent, r.capacity, r.status, r.partNumber})
+        Give(session, f);
+    }
+    Give(session, toners->toners);
+    Give(session, toners);
+  }
+  return status;
+}
+
+int32_t SectionCode(StatusSection section) {
+  return section == StatusSection::kTrays ? kSDMStatusTrays : kSDMStatusToners;
+}
+
+// Updates go through the panel's status callbacks when it gave them.
+void LinkUpdates(ComponentSession& session, PrinterStatusSource& source) {
+  const ComponentSession::StatusCallbacks& c = session.Status();
+  if (c.request == nullptr || c.poll == nullptr) return;
+  source.requestUpdate = [&session, c](StatusSection section) {
+    return c.request(session.Context(), SectionCode(section)) == 0;
+  };
+  source.pollUpdate = [&session, c](StatusSection section) {
+    switch (c.poll(session.Context(), SectionCode(section))) {
+      case kSDMUpdateArrived:
+        return UpdateProgress::kArrived;
+      case kSDMUpdateWaiting:
+        return UpdateProgress::kWaiting;
+      default:
+        return UpdateProgress::kFailed;
+    }
+  };
+  if (c.stop != nullptr)
+    source.stopUpdate = [&session, c](StatusSection section) {
+      c.stop(session.Context(), SectionCode(section));
+    };
+}
+
 class GtkDialog : public JobPropertiesDialog {
  public:
   explicit GtkDialog(RunDialogFn run) : run_(run) {}
@@ -163,6 +221,8 @@ class GtkDialog : public JobPropertiesDialog {
       };
     }
     request.loadServerPresets = [&session] { return ServerPresets(session); };
+    request.status.read = [&session] { return ReadStatus(session); };
+    LinkUpdates(session, request.status);
     DialogAnswer answer;
     const int result = run_(&request, &answer);
     if (result != 0) return result < 0 ? 1 : result;

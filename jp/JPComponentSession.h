@@ -36,6 +36,13 @@ class ComponentSession {
     getLocalPresets_ = get;
     setLocalPresets_ = set;
   }
+  struct StatusCallbacks {
+    SDMStatusUpdateFn request = nullptr;
+    SDMStatusUpdateFn poll = nullptr;
+    SDMStatusUpdateFn stop = nullptr;
+  };
+  void SetStatusCallbacks(StatusCallbacks callbacks) { status_ = callbacks; }
+  const StatusCallbacks& Status() const { return status_; }
   SDMTextFn GetLocalPresets() const { return getLocalPresets_; }
   SDMSetTextFn SetLocalPresets() const { return setLocalPresets_; }
 
@@ -61,6 +68,7 @@ class ComponentSession {
   Pairs watermarks_;
   SDMTextFn getLocalPresets_ = nullptr;
   SDMSetTextFn setLocalPresets_ = nullptr;
+  StatusCallbacks status_;
   std::string record_;
 };
 

@@ -125,6 +125,14 @@ JP_EXPORT int32_t JP1_1SetPresetCallbacks(void* handle, SDMTextFn get, SDMSetTex
   return 0;
 }
 
+JP_EXPORT int32_t JP1_1SetStatusCallbacks(void* handle, SDMStatusUpdateFn request,
+                                          SDMStatusUpdateFn poll, SDMStatusUpdateFn stop) {
+  ComponentSession* s = Find(handle);
+  if (s == nullptr) return kSDMInvalidArgument;
+  s->SetStatusCallbacks({request, poll, stop});
+  return 0;
+}
+
 JP_EXPORT int32_t JP1_1OpenUI(void* handle, const char* title, int32_t /*style*/, int32_t /*flags*/,
                               int32_t* result) {
   ComponentSession* s = Find(handle);

@@ -195,6 +195,11 @@ class Runner {
   std::string ConnectionErrorFile() const {
     return "ConnectionErrorInfoFile" + ctx_.queueName + ".txt";
   }
+  // Where the controller's answer to an update request for a two-way
+  // section is left for the panel.
+  std::string UpdateFile(std::string_view section) const {
+    return "Updated" + std::string(section) + "File" + ctx_.queueName + ".txt";
+  }
 
   QueueCommandOutcome Store(const std::string& name, std::string_view text, unsigned mode,
                             std::string what) {
@@ -454,7 +459,8 @@ class Runner {
                         "\": not a file of the cache folder");
         // Other files of the folder (tickets, other queues' files) are left
         // alone: users must not remove each other's files.
-        if (*name == ConnectionErrorFile()) {
+        if (*name == ConnectionErrorFile() || *name == UpdateFile("TrayInfo") ||
+            *name == UpdateFile("TonerInfo")) {
           names.push_back(*name);
         } else {
           ++leftAlone;

@@ -31,7 +31,9 @@
 //                                 only update it can make honestly is the connection error
 //                                 file ConnectionErrorInfoFile<q>.txt: waiting panels stop
 //                                 at once instead of timing out
-//   Command_DeleteUpdateFiles     the named update files of this queue removed (names
+//   Command_DeleteUpdateFiles     the named update files of this queue (its connection
+//                                 error file, UpdatedTrayInfoFile<q>.txt and
+//                                 UpdatedTonerInfoFile<q>.txt) removed (names
 //                                 separated by line ends or "::DELIMIT::"); other names of
 //                                 the folder are left alone, a name outside it is refused
 // Every command first removes tickets (with their records) and pending names

@@ -9,7 +9,9 @@
 
 #include <vector>
 
+#include "FeatureSheet.h"
 #include "LocalPresets.h"
+#include "PrinterStatus.h"
 
 namespace jp {
 
@@ -27,6 +29,8 @@ struct DialogRequest {
   // The printer's presets from the two-way data; empty function or list:
   // none.
   std::function<std::vector<ServerPreset>()> loadServerPresets;
+  // The printer's trays and toners and their updates (the status page).
+  PrinterStatusSource status;
 };
 
 struct DialogAnswer {

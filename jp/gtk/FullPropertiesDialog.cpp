@@ -16,6 +16,7 @@
 #include "DialogModule.h"
 #include "FeatureSheet.h"
 #include "LocalPresets.h"
+#include "PrinterStatusPage.h"
 #include "WatermarkList.h"
 
 #define JP_GTK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -849,6 +850,8 @@ JP_GTK_EXPORT int TavroJP_RunFullProperties(const jp::DialogRequest* request,
     d.savePresets = request->savePresets;
     if (request->loadServerPresets) d.serverPresets = request->loadServerPresets();
     d.window = Build(d, request->title);
+    gtk_stack_add_titled(GTK_STACK(d.stack), jp::BuildPrinterStatusPage(request->status), "status",
+                         "Printer Status");
     d.loop = g_main_loop_new(nullptr, FALSE);
     gtk_window_present(GTK_WINDOW(d.window));
     g_main_loop_run(d.loop);

@@ -368,3 +368,31 @@ int32_t sdmFuncPtrSetLocalPresetsData(void* /*ctx*/, const wchar_t* text) {
   std::string title = "Command_WritePresetData" + CUtil::GenerateRandomID();
   return host.sendCommandAndWait(title, narrowed) ? kSDMSuccess : kSDMNoData;
 }
+
+namespace {
+
+bool IsStatusSection(int32_t section) {
+  return section == kSDMStatusTrays || section == kSDMStatusToners;
+}
+
+}  // namespace
+
+int32_t sdmFuncPtrRequestStatusUpdate(void* /*ctx*/, int32_t section) {
+  const JPSessionHost& host = GetJPSessionHost();
+  if (!IsStatusSection(section) || !host.requestStatusUpdate) return kSDMNoData;
+  return host.requestStatusUpdate(section) ? kSDMSuccess : kSDMNoData;
+}
+
+int32_t sdmFuncPtrPollStatusUpdate(void* /*ctx*/, int32_t section) {
+  const JPSessionHost& host = GetJPSessionHost();
+  if (!IsStatusSection(section) || !host.pollStatusUpdate) return kSDMUpdateFailed;
+  const int state = host.pollStatusUpdate(section);
+  return state == kSDMUpdateArrived || state == kSDMUpdateWaiting ? state : kSDMUpdateFailed;
+}
+
+int32_t sdmFuncPtrStopStatusUpdate(void* /*ctx*/, int32_t section) {
+  const JPSessionHost& host = GetJPSessionHost();
+  if (!IsStatusSection(section)) return kSDMInvalidArgument;
+  if (host.stopStatusUpdate) host.stopStatusUpdate(section);
+  return kSDMSuccess;
+}

@@ -16,6 +16,13 @@ void FillCallbackTable(SDMCallbackTable& table, bool twoWay);
 int32_t sdmFuncPtrGetLocalPresetsData(void* ctx, wchar_t** out);
 int32_t sdmFuncPtrSetLocalPresetsData(void* ctx, const wchar_t* text);
 
+// The printer status updates, answered through the session host: 0 or 4096
+// (no host, refused, or a section that is neither trays nor toners; a poll
+// then answers kSDMUpdateFailed).
+int32_t sdmFuncPtrRequestStatusUpdate(void* ctx, int32_t section);
+int32_t sdmFuncPtrPollStatusUpdate(void* ctx, int32_t section);
+int32_t sdmFuncPtrStopStatusUpdate(void* ctx, int32_t section);
+
 // A section of the panel's two-way data copy as wide text; none when it is
 // missing or empty.
 std::optional<std::wstring> ReadBidiSection(const char* name);

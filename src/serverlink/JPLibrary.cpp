@@ -58,6 +58,7 @@ bool ResolveAll(void* handle, JPLibraryCalls& c) {
       Resolve(handle, "JP1_1DllEnd", c.dllEnd) && Resolve(handle, "SDMTerminate", c.sdmTerminate) &&
       Resolve(handle, "SDMDllEnd", c.sdmDllEnd);
   Resolve(handle, "JP1_1SetPresetCallbacks", c.setPresetCallbacks);
+  Resolve(handle, "JP1_1SetStatusCallbacks", c.setStatusCallbacks);
   return ok;
 }
 

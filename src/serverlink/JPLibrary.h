@@ -28,6 +28,7 @@ struct JPLibraryCalls {
   SDMTerminateFn sdmTerminate = nullptr;
   SDMDllEndFn sdmDllEnd = nullptr;
   JP1_1SetPresetCallbacksFn setPresetCallbacks = nullptr;  // optional
+  JP1_1SetStatusCallbacksFn setStatusCallbacks = nullptr;  // optional
 };
 
 // The configured folder; empty gives TAVRO_JP_DIR back its say.

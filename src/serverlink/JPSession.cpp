@@ -159,6 +159,9 @@ void OpenUI(const char* mode) {
   st.handle = handle;
   if (c.setPresetCallbacks != nullptr)
     c.setPresetCallbacks(handle, sdmFuncPtrGetLocalPresetsData, sdmFuncPtrSetLocalPresetsData);
+  if (c.setStatusCallbacks != nullptr)
+    c.setStatusCallbacks(handle, sdmFuncPtrRequestStatusUpdate, sdmFuncPtrPollStatusUpdate,
+                         sdmFuncPtrStopStatusUpdate);
 
   const JPSessionHost& host = GetJPSessionHost();
   char title[kTitleBytes];

@@ -21,6 +21,13 @@ struct JPSessionHost {
   // Sends a printer command under `title` with `text` and waits until the job
   // it started has completed; false when it did not.
   std::function<bool(const std::string& title, const std::string& text)> sendCommandAndWait;
+  // Fresh tray or toner figures (kSDMStatusTrays, kSDMStatusToners): asks the
+  // queue's side (false when refused), tells where the update stands
+  // (kSDMUpdate...; arrived means the data copy holds the new figures), and
+  // stops waiting for it.
+  std::function<bool(int section)> requestStatusUpdate;
+  std::function<int(int section)> pollStatusUpdate;
+  std::function<void(int section)> stopStatusUpdate;
 };
 
 void SetJPSessionHost(JPSessionHost host);

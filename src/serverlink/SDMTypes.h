@@ -142,6 +142,17 @@ typedef int32_t (*SDMDllEndFn)(void);
 typedef int32_t (*JP1_1SetPresetCallbacksFn)(void* handle, SDMTextFn getLocalPresets,
                                              SDMSetTextFn setLocalPresets);
 
+/* Optional: asking the printer for fresh tray or toner figures, given after
+ * the session began. `section` is kSDMStatusTrays or kSDMStatusToners.
+ * request: sends the update request, 0 when the queue took it. poll: where the
+ * update stands (kSDMUpdate...); once arrived, the tray and toner slots answer
+ * the new figures. stop: the component no longer waits (answers 0). */
+enum { kSDMStatusTrays = 0, kSDMStatusToners = 1 };
+enum { kSDMUpdateArrived = 0, kSDMUpdateWaiting = 1, kSDMUpdateFailed = 2 };
+typedef int32_t (*SDMStatusUpdateFn)(void* ctx, int32_t section);
+typedef int32_t (*JP1_1SetStatusCallbacksFn)(void* handle, SDMStatusUpdateFn request,
+                                             SDMStatusUpdateFn poll, SDMStatusUpdateFn stop);
+
 #ifdef __cplusplus
 }
 #endif

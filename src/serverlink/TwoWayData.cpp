@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,52 @@ void TwoWayData::fillPDEInstallPath(std::string_view pathToPDE) {
 std::string TwoWayData::ConnectionErrorFileFor(std::string_view queueName) const {
   return Bounded(
       SystemPath("/Library/Caches/QZV/ConnectionErrorInfoFile" + std::string(queueName) + ".txt"));
+}
+
+std::string TwoWayData::UpdateFilePath(std::string_view section) const {
+  if (queueName_.empty()) return {};
+  return Bounded(SystemPath("/Library/Caches/QZV/Updated" + std::string(section) + "File" +
+                            queueName_ + ".txt"));
+}
+
+namespace {
+
+// A line of the section: its name, four hexadecimal digits and ":".
+bool IsSectionLine(std::string_view line, std::string_view section) {
+  if (line.size() < section.size() + 5 || line.substr(0, section.size()) != section) return false;
+  for (size_t i = section.size(); i < section.size() + 4; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(line[i]))) return false;
+  }
+  return line[section.size() + 4] == ':';
+}
+
+}  // namespace
+
+bool TwoWayData::ReplaceSection(std::string_view section, std::string_view update) {
+  if (section.empty()) return false;
+  std::string lines;
+  std::string kept;
+  size_t start = 0;
+  while (start < update.size()) {
+    size_t end = update.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = update.size();
+    std::string_view line = update.substr(start, end - start);
+    if (IsSectionLine(line, section)) lines.append(line).push_back('\n');
+    start = end + 1;
+  }
+  if (lines.empty()) return false;
+  start = 0;
+  std::string_view copy = fdata_;
+  while (start < copy.size()) {
+    size_t end = copy.find('\n', start);
+    if (end == std::string_view::npos) end = copy.size();
+    std::string_view line = copy.substr(start, end - start);
+    if (!IsSectionLine(line, section)) kept.append(line).push_back('\n');
+    start = end + 1;
+  }
+  if (kept.size() + lines.size() > kMaxDataFile) return false;
+  fdata_ = kept + lines;
+  return true;
 }
 
 void TwoWayData::fillBidiFilePaths() {

@@ -42,6 +42,15 @@ class TwoWayData {
   int readBidiData();
   std::string getBidiDataCopy() const { return fdata_; }
 
+  // Where the queue's side leaves the answer to an update request for a
+  // section ("TrayInfo": UpdatedTrayInfoFile<queue>.txt in the cache folder);
+  // empty without a queue name.
+  std::string UpdateFilePath(std::string_view section) const;
+  // Replaces the data copy's lines of `section` by that section's lines in
+  // `update` (a two-way data text); false, leaving the copy as it was, when
+  // `update` holds none.
+  bool ReplaceSection(std::string_view section, std::string_view update);
+
   // Waits for the file at `path` to appear: 1 when it could be opened and the
   // queue has no connection error file, else 0. Gives up after 35 seconds
   // (then asks the user) unless the time-out override file exists.

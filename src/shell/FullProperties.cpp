@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
 #include "PPDX/PPDObjects/Controls/PPDXJobNote.h"
@@ -16,6 +17,7 @@
 #include "platform/SystemSettings.h"
 #include "platform/Uuid.h"
 #include "serverlink/CPPDMsgHdlr.h"
+#include "serverlink/SDMTypes.h"
 #include "serverlink/TwoWayData.h"
 
 namespace {
@@ -255,6 +257,87 @@ bool FullPropertiesExchange::sendUpdateCommandToCVKWithCommand(std::string_view 
 bool FullPropertiesExchange::deleteFileCommandToCVK(std::string_view text) {
   return link_.printer &&
          PMPrinterSendCommand(link_.printer, text, "Command_DeleteUpdateFiles") == noErr;
+}
+
+namespace {
+
+struct StatusFlags {
+  const char* section;
+  bool* stop;
+  bool* requested;
+};
+
+std::optional<StatusFlags> FlagsOf(int section) {
+  FullPropertiesState& state = GetFullPropertiesState();
+  if (section == kSDMStatusTrays)
+    return StatusFlags{"TrayInfo", &state.stopTrayPolling, &state.trayUpdateRequested};
+  if (section == kSDMStatusToners)
+    return StatusFlags{"TonerInfo", &state.stopTonerPolling, &state.tonerUpdateRequested};
+  return std::nullopt;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+// A regular file's text up to the limit; none when it is missing, a link or
+// larger.
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= limit) {
+    text.emplace(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < text->size()) {
+      const ssize_t n = ::read(fd, text->data() + done, text->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    text->resize(done);
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+bool FullPropertiesExchange::RequestStatusUpdate(int section) {
+  const std::optional<StatusFlags> flags = FlagsOf(section);
+  if (!flags || !link_.twoWay) return false;
+  // An answer left from an earlier request must not pass for this one.
+  const std::string updateFile = link_.twoWay->UpdateFilePath(flags->section);
+  if (updateFile.empty()) return false;
+  deleteFileCommandToCVK(updateFile + kDelimiter + link_.twoWay->ConnectionErrorPath());
+  *flags->stop = false;
+  *flags->requested = sendUpdateCommandToCVKWithCommand(std::string(kDelimiter) + flags->section);
+  return *flags->requested;
+}
+
+int FullPropertiesExchange::PollStatusUpdate(int section) {
+  const std::optional<StatusFlags> flags = FlagsOf(section);
+  if (!flags || !link_.twoWay || *flags->stop || !*flags->requested) return kSDMUpdateFailed;
+  const std::string updateFile = link_.twoWay->UpdateFilePath(flags->section);
+  if (std::optional<std::string> text = ReadSmallFile(updateFile, kUpdateFileMaxBytes)) {
+    *flags->requested = false;
+    return link_.twoWay->ReplaceSection(flags->section, *text) ? kSDMUpdateArrived
+                                                               : kSDMUpdateFailed;
+  }
+  if (Exists(link_.twoWay->ConnectionErrorPath())) {
+    *flags->requested = false;
+    return kSDMUpdateFailed;
+  }
+  return kSDMUpdateWaiting;
+}
+
+void FullPropertiesExchange::StopStatusUpdate(int section) {
+  if (const std::optional<StatusFlags> flags = FlagsOf(section)) {
+    *flags->stop = true;
+    *flags->requested = false;
+  }
 }
 
 void FullPropertiesExchange::resetJPServerpresetKeys() {

@@ -24,6 +24,9 @@ constexpr size_t kDynamicPPDKeysSize = 1024;
 // The local presets file's path below the temporary folder must fit here;
 // PC file names of up to 25 characters do.
 constexpr size_t kLocalPresetsRelativeMax = 63;
+// An update file larger than this is not read (a section of trays or
+// toners is a few kilobytes).
+constexpr size_t kUpdateFileMaxBytes = 1024 * 1024;
 // A local presets file larger than this is not sent (the queue's side
 // refuses such a message anyway).
 constexpr size_t kLocalPresetsMaxBytes = 1024 * 1024;
@@ -100,6 +103,18 @@ class FullPropertiesExchange {
 
   // The update command's text for `info`.
   std::string UpdateCommandText(std::string_view info) const;
+
+  // Fresh tray or toner figures for the component's status page (`section`
+  // kSDMStatusTrays or kSDMStatusToners). Asking has the section's old update
+  // file and the queue's connection error file removed, then sends the update
+  // request naming the section ("::DELIMIT::TrayInfo"); false when refused.
+  bool RequestStatusUpdate(int section);
+  // kSDMUpdateWaiting until the section's update file is there; then its
+  // lines replace the section in the two-way data copy (kSDMUpdateArrived).
+  // kSDMUpdateFailed when none was asked for, the wait was stopped, the queue
+  // reports no connection, or the file holds no such section.
+  int PollStatusUpdate(int section);
+  void StopStatusUpdate(int section);
 
  private:
   bool TwoWayChecked() const;

@@ -35,9 +35,9 @@
 #include "serverlink/PrinterAddress.h"
 #include "serverlink/TwoWayData.h"
 #include "serverlink/WideText.h"
+#include "shell/AccountingPopup.h"
 #include "shell/FullProperties.h"
 #include "shell/PlistParser.h"
-#include "shell/AccountingPopup.h"
 #include "shell/PopupJobNoteState.h"
 
 namespace {
@@ -499,10 +499,9 @@ void TavroFeaturesPDE::Sync(TavroPDEHostCallback* callback) {
 
 bool TavroFeaturesPDE::shouldPrint() {
   updatePageSizeAndInputSlot();
-  if (!PopupJobNotesAbsent() &&
-      !handlePopupJobnoteUI(
-          myppd.get(), [this] { Sync(pdePluginCallbackObject); },
-          HostAccountingPrompt(pdePluginCallbackObject)))
+  if (!PopupJobNotesAbsent() && !handlePopupJobnoteUI(
+                                    myppd.get(), [this] { Sync(pdePluginCallbackObject); },
+                                    HostAccountingPrompt(pdePluginCallbackObject)))
     return false;
   RefreshFromCallback(pdePluginCallbackObject);
   std::unique_ptr<QZVJobTicket> ticket = MakeTicket();
@@ -683,13 +682,18 @@ JP_ACTIONS TavroFeaturesPDE::launchFullProperties() {
   FullPropertiesExchange& exchange = FullProperties();
   twoWay_->SetQueueName(CurrentQueueName());
   const std::string dmt = myppd->CustomXmlData();
-  SetJPSessionHost(MakePanelJPSessionHost(
+  JPSessionHost host = MakePanelJPSessionHost(
       twoWay_.get(), [dmt] { return dmt; },
       [] {
         const CFString title =
             CopyLocalizedCFStringFromFile(CFSTR("Printing Preferences"), "BidiStrings");
         return title.IsNull() ? std::string("Printing Preferences") : title.UTF8();
-      }));
+      });
+  // The status page's update buttons.
+  host.requestStatusUpdate = [&exchange](int s) { return exchange.RequestStatusUpdate(s); };
+  host.pollStatusUpdate = [&exchange](int s) { return exchange.PollStatusUpdate(s); };
+  host.stopStatusUpdate = [&exchange](int s) { exchange.StopStatusUpdate(s); };
+  SetJPSessionHost(std::move(host));
   return exchange.launchFullProperties();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <random>
 
 #include "QueueTestSupport.h"
@@ -238,6 +239,24 @@ TEST_F(QueueCommands, UpdateRequestLeavesTheConnectionErrorFileWhichDeleteRemove
           .accepted);
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(Run("Command_DeleteUpdateFiles", "ConnectionErrorInfoFileOffice_C750.txt").accepted);
+}
+
+TEST_F(QueueCommands, DeleteRemovesThisQueuesTrayAndTonerUpdateFilesOnly) {
+  ASSERT_TRUE(Run("Command_LocaleCode", "en").accepted);  // the cache folder made
+  const std::vector<std::string> mine = {"UpdatedTrayInfoFileOffice_C750.txt",
+                                         "UpdatedTonerInfoFileOffice_C750.txt"};
+  const std::vector<std::string> others = {"UpdatedTrayInfoFileOther.txt",
+                                           "UpdatedPresetsListFileOffice_C750.txt"};
+  for (const auto& names : {mine, others}) {
+    for (const std::string& name : names) std::ofstream(root.Cache() / name) << "TrayInfo0000: \n";
+  }
+  std::string body;
+  for (const auto& names : {mine, others}) {
+    for (const std::string& name : names) body += "/Library/Caches/QZV/" + name + "::DELIMIT::";
+  }
+  ASSERT_TRUE(Run("Command_DeleteUpdateFiles", body).accepted);
+  for (const std::string& name : mine) EXPECT_FALSE(std::filesystem::exists(root.Cache() / name));
+  for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(root.Cache() / name));
 }
 
 TEST_F(QueueCommands, RefusedCommandsSayWhyAndChangeNothing) {

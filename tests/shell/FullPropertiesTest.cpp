@@ -25,6 +25,7 @@
 #include "serverlink/CFileHdlr.h"
 #include "serverlink/CPPDMsgHdlr.h"
 #include "serverlink/DestinationPPD.h"
+#include "serverlink/JPCallbacks.h"
 #include "serverlink/JPLibrary.h"
 #include "serverlink/JPSession.h"
 #include "serverlink/JPSessionHost.h"
@@ -405,4 +406,76 @@ TEST_F(FullPropertiesTest, ARefusedUpdateCommandAnswersNo) {
   ASSERT_EQ(noErr, LocalQueueDelete("C750"));
   EXPECT_FALSE(exchange.sendUpdateCommandToCVKWithCommand("TrayInfo"));
   EXPECT_FALSE(exchange.deleteFileCommandToCVK("TrayInfo.upd"));
+}
+
+namespace {
+
+// A two-way data text holding `section` with the wide text `payload`.
+std::string Section(const char* section, const std::wstring& payload) {
+  std::string out;
+  EXPECT_TRUE(
+      CFileHdlr::fileWriteData(section, payload.data(), payload.size() * sizeof(wchar_t), out));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(FullPropertiesTest, StatusUpdatesReplaceTheirSectionOrSayWhyTheyCannot) {
+  Open();
+  const std::wstring oldTrays = L"1:Tray 1@A4@Plain@80@White@75@550@Ready@EMPTY";
+  const std::wstring toners = L"1:Cyan@62@24000@OK@TC-750C";
+  std::ofstream(dir_.Path() + "/pde/" + CurrentQueueName() + ".bididata")
+      << Section("TrayInfo", oldTrays) << Section("TonerInfo", toners);
+  address_.text = "10.0.0.5";
+  ASSERT_EQ(kJPActionOpen, panel_->launchFullProperties());
+  // What the component's status callbacks reach.
+  const JPSessionHost& host = GetJPSessionHost();
+  ASSERT_TRUE(host.requestStatusUpdate && host.pollStatusUpdate && host.stopStatusUpdate);
+  FullPropertiesState& state = GetFullPropertiesState();
+  const std::string cache = dir_.Path() + "/root/Library/Caches/QZV/";
+  const std::string trayFile = cache + "UpdatedTrayInfoFile" + CurrentQueueName() + ".txt";
+
+  // An answer left from before is removed by the request, which names the
+  // section; this queue has no controller link, so it reports no connection.
+  std::ofstream(trayFile) << Section("TrayInfo", L"1:Stale@A5");
+  ASSERT_TRUE(host.requestStatusUpdate(kSDMStatusTrays));
+  EXPECT_FALSE(fs::exists(trayFile));
+  EXPECT_TRUE(state.trayUpdateRequested);
+  const std::vector<PMJobInfo> updates = Jobs("Command_UpdateCommands");
+  ASSERT_EQ(1u, updates.size());
+  EXPECT_EQ(1u, Jobs("Command_DeleteUpdateFiles").size());
+  EXPECT_EQ(kSDMUpdateFailed, host.pollStatusUpdate(kSDMStatusTrays));
+  EXPECT_FALSE(state.trayUpdateRequested);
+
+  // A controller that answers: its trays replace the old ones, the toners stay.
+  ASSERT_TRUE(host.requestStatusUpdate(kSDMStatusTrays));
+  const std::wstring newTrays = L"2:Tray 1@A4@Plain@80@White@20@550@Low:Tray 2@A3";
+  std::ofstream(trayFile) << Section("TonerInfo", L"1:Ignored@1")
+                          << Section("TrayInfo", newTrays + std::wstring(400, L' '));
+  EXPECT_EQ(kSDMUpdateArrived, host.pollStatusUpdate(kSDMStatusTrays));
+  EXPECT_EQ(newTrays + std::wstring(400, L' '), ReadBidiSection("TrayInfo").value_or(L""));
+  EXPECT_EQ(toners, ReadBidiSection("TonerInfo").value_or(L""));
+  // Nothing asked any more: no second arrival.
+  EXPECT_EQ(kSDMUpdateFailed, host.pollStatusUpdate(kSDMStatusTrays));
+
+  // Answers that make no sense leave the figures as they were.
+  const std::string big(kUpdateFileMaxBytes + 1, 'x');
+  for (const std::string& bad : {std::string(), Section("TonerInfo", L"1:Cyan@1"), big}) {
+    ASSERT_TRUE(host.requestStatusUpdate(kSDMStatusTrays));
+    std::ofstream(trayFile, std::ios::binary) << bad;
+    EXPECT_EQ(kSDMUpdateFailed, host.pollStatusUpdate(kSDMStatusTrays));
+    EXPECT_EQ(newTrays + std::wstring(400, L' '), ReadBidiSection("TrayInfo").value_or(L""));
+  }
+
+  // The page stopped waiting: later polls fail at once, even when the answer
+  // comes; the other section's request is its own.
+  ASSERT_TRUE(host.requestStatusUpdate(kSDMStatusToners));
+  ASSERT_TRUE(host.requestStatusUpdate(kSDMStatusTrays));
+  host.stopStatusUpdate(kSDMStatusTrays);
+  EXPECT_TRUE(state.stopTrayPolling);
+  std::ofstream(trayFile) << Section("TrayInfo", L"1:Late@A4");
+  EXPECT_EQ(kSDMUpdateFailed, host.pollStatusUpdate(kSDMStatusTrays));
+  EXPECT_TRUE(state.tonerUpdateRequested);
+  EXPECT_FALSE(host.requestStatusUpdate(7));
+  EXPECT_EQ(kSDMUpdateFailed, sdmFuncPtrPollStatusUpdate(nullptr, 7));
 }

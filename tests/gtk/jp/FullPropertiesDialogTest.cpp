@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -567,6 +568,72 @@ TEST_F(FullPropertiesDialogTest, NonsensePresetDataLeavesOutWhatCannotBeRead) {
     EXPECT_EQ("Good", shown[0]);
     Press(window, "cancel");
   });
+}
+
+TEST_F(FullPropertiesDialogTest, PrinterStatusShowsTheQueuesTraysAndTonersAndAFailedUpdate) {
+  // A queue whose dialog extension folder holds the controller's two-way data.
+  panel_.reset();
+  std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string ppdText = text.str();
+  const std::string from = "/usr/lib/tavro/TavroFeatures.plugin";
+  ppdText.replace(ppdText.find(from), from.size(), dir_.Path() + "/pde/TavroFeatures.plugin");
+  fs::create_directories(dir_.Path() + "/pde");
+  std::ofstream(dir_.Path() + "/C750B.source.ppd") << ppdText;
+  LocalQueueSetup setup;
+  setup.deviceURI = "file://" + dir_.Path() + "/C750B.out";
+  ASSERT_EQ(noErr, LocalQueueCreate("C750B", dir_.Path() + "/C750B.source.ppd", setup));
+  PMPrinterRef printer;
+  ASSERT_EQ(noErr, PMPrinterCreateFromPrinterID("C750B", &printer));
+  host_.emplace(printer);
+  panel_.reset(TavroFeaturesPDE::initWithCallback(&*host_, std::make_unique<TwoWayView>()));
+  ASSERT_TRUE(panel_);
+  std::ifstream fixture(std::string(TAVRO_SOURCE_DIR) + "/samples/bidi/TavroC750.bidi.ini");
+  std::stringstream ini;
+  ini << fixture.rdbuf();
+  std::vector<BidiSimSection> sections;
+  std::string error;
+  ASSERT_TRUE(ParseBidiSimInput(ini.str(), sections, error)) << error;
+  std::ofstream(dir_.Path() + "/pde/" + CurrentQueueName() + ".bididata")
+      << ComposeBidiData(sections);
+
+  Run([](GtkWindow* window) {
+    // Checked apart, so that a failed check still closes the dialog.
+    [window] {
+      GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
+      gtk_stack_set_visible_child_name(GTK_STACK(stack), "status");
+      GtkWidget* trays = FindNamed(GTK_WIDGET(window), "status-trays");
+      GtkWidget* toners = FindNamed(GTK_WIDGET(window), "status-toners");
+      ASSERT_TRUE(trays && toners);
+      EXPECT_EQ(nullptr, FindNamed(trays, "not-available"));
+      EXPECT_EQ(nullptr, FindNamed(toners, "not-available"));
+      GtkWidget* bar = FindNamed(toners, "level");
+      ASSERT_NE(nullptr, bar);
+      EXPECT_EQ(62, gtk_level_bar_get_value(GTK_LEVEL_BAR(bar)));  // the fixture's cyan
+      // A few frames drawn before the picture.
+      const gint64 drawn = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+      while (g_get_monotonic_time() < drawn) g_main_context_iteration(nullptr, FALSE);
+      Screenshot(window, "fullprops-status.png");
+      // This queue has no controller link: the update says so, and the dialog
+      // turned its loop all the while.
+      GtkWidget* update = FindNamed(GTK_WIDGET(window), "update-toners");
+      g_signal_emit_by_name(update, "clicked");
+      const gint64 until = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+      while (!gtk_widget_get_sensitive(update) && g_get_monotonic_time() < until)
+        g_main_context_iteration(nullptr, TRUE);
+      const std::string said =
+          gtk_label_get_text(GTK_LABEL(FindNamed(GTK_WIDGET(window), "toners-message")));
+      EXPECT_NE(std::string::npos, said.find("not connected")) << said;
+      EXPECT_EQ(62, gtk_level_bar_get_value(GTK_LEVEL_BAR(FindNamed(toners, "level"))));
+    }();
+    Press(window, "ok");
+  });
+  std::vector<PMJobInfo> jobs;
+  PMCopyAllJobs(&jobs);
+  EXPECT_EQ(1, std::count_if(jobs.begin(), jobs.end(), [](const PMJobInfo& job) {
+              return job.title == "Command_UpdateCommands";
+            }));
 }
 
 int main(int argc, char** argv) {
