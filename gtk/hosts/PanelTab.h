@@ -39,7 +39,7 @@ class PanelTab {
   // before).
   long long MicrosecondsToInteractive() const { return interactiveUs_; }
   // True once the panel for the current printer is shown.
-  bool PanelShown() const { return panel_ != nullptr; }
+  bool PanelShown() const { return panel_ != nullptr && step_ == Step::kNone; }
 
   ~PanelTab();
 
@@ -54,6 +54,15 @@ class PanelTab {
 
   void ChoosePrinter(const std::string& name);
   void MakePanel(OpenedQueue opened);
+  // The panel's making after its creation, one step per turn of the main
+  // loop so that the dialog keeps drawing between them.
+  enum class Step { kNone, kRestore, kShow };
+  void ScheduleStep(Step step);
+  static gboolean OnStep(gpointer self);
+  void RunStep();
+  // The panel's calls may wait with the loop turning: a choice of printer
+  // made meanwhile is taken once the call has returned.
+  void EndPanelCall();
   void ShowText(const std::string& text);
   void ShowChild(GtkWidget* child);
   void ReleasePanel();
@@ -70,6 +79,11 @@ class PanelTab {
   std::unique_ptr<DialogHost> host_;
   TavroPDEPanel* panel_ = nullptr;
   bool windowClosed_ = false;  // the panel's print window ended (at Print)
+  Step step_ = Step::kNone;
+  guint stepSource_ = 0;
+  int inPanelCall_ = 0;  // calls into the panel on the stack
+  bool printerPending_ = false;
+  std::string pendingPrinter_;
   std::string document_;
   DocumentKind kind_ = DocumentKind::kPostScript;
   std::vector<std::pair<std::string, std::string>> jobOptions_;  // sent as cups- settings

@@ -185,6 +185,12 @@ PrintStep OpenQueue(const std::string& queue, OpenedQueue* opened) {
   if (first.rfind("*PPD-Adobe:", 0) != 0) {
     return Fail(kPrintBadPPD, "the PPD of queue " + queue + " is not a PPD (" + ppdPath + ")");
   }
+  const std::string paperName = PPDDefaultPageSize(ppdPath);
+  if (!paperName.empty()) {
+    for (PMPaper& paper : PMPaperListFromPPD(ppdPath)) {
+      if (paper.ppdName == paperName) opened->defaultPaper = std::move(paper);
+    }
+  }
   opened->printer = std::move(printer);
   opened->ppdPath = std::move(ppdPath);
   return {};
@@ -245,15 +251,9 @@ PrintStep ConvertPDFToPostScript(const std::string& pdf, const std::string& outp
   return {};
 }
 
-void PrepareHostSettings(HeadlessHost& host, const std::string& ppdPath,
+void PrepareHostSettings(HeadlessHost& host, const OpenedQueue& queue,
                          const std::string& document) {
-  const std::string paperName = PPDDefaultPageSize(ppdPath);
-  std::vector<PMPaper> papers;
-  if (!paperName.empty() && PMPrinterGetPaperList(host.Printer(), &papers) == noErr) {
-    for (const PMPaper& paper : papers) {
-      if (paper.ppdName == paperName) host.PageFormat()->SetPaper(paper);
-    }
-  }
+  if (queue.defaultPaper) host.PageFormat()->SetPaper(*queue.defaultPaper);
   if (!document.empty()) {
     host.PrintSettings()->SetString(kPMJobNameKey,
                                     std::filesystem::path(document).filename().string());

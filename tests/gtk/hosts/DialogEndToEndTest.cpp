@@ -152,8 +152,9 @@ class DialogEndToEndTest : public ::testing::Test {
     const int exited = Finish(pid, 60);
     *log = ReadAll(programLog);
     // With TAVRO_DIALOG_MEASURE the program reports its stalls: show them.
-    for (size_t at = log->find("took"); at != std::string::npos; at = log->find("took", at + 1)) {
-      std::cout << appName << ": " << log->substr(at, log->find('\n', at) - at) << "\n";
+    for (size_t at = log->find("Message: "); at != std::string::npos;
+         at = log->find("Message: ", at + 1)) {
+      std::cout << appName << ": " << log->substr(at + 9, log->find('\n', at) - at - 9) << "\n";
     }
     for (size_t at = log->find("longest main-loop stall"); at != std::string::npos;
          at = log->find("longest main-loop stall", at + 1)) {
