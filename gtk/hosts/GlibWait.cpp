@@ -100,6 +100,8 @@ struct StallWatch {
   int hostDepth = 0;  // HostWork scopes open outside the current wait
   gint64 hostStart = 0;
   gint64 longestHost = 0;
+  gint64 waited = 0;  // in GlibWait, nested waits once
+  int waitDepth = 0;
 };
 
 StallWatch& Stalls() {
@@ -145,6 +147,10 @@ HostWork::~HostWork() {
   if (--w.hostDepth == 0) EndHostStretch(w, g_get_monotonic_time());
 }
 
+long long TotalWaitedUs() {
+  return Stalls().waited;
+}
+
 long long FirstMainLoopTurnUs() {
   return Stalls().firstTurn;
 }
@@ -165,6 +171,8 @@ bool GlibWait(int milliseconds) {
   const int hostDepth = stalls.hostDepth;
   if (hostDepth > 0) EndHostStretch(stalls, g_get_monotonic_time());
   stalls.hostDepth = 0;
+  const gint64 waitStart = g_get_monotonic_time();
+  ++stalls.waitDepth;
   ++run.depth;
   bool fired = false;
   const guint timer = g_timeout_add(static_cast<guint>(milliseconds), Fired, &fired);
@@ -174,6 +182,7 @@ bool GlibWait(int milliseconds) {
   run.lastEnd = g_get_monotonic_time();
   stalls.hostDepth = hostDepth;
   stalls.hostStart = run.lastEnd;
+  if (--stalls.waitDepth == 0) stalls.waited += run.lastEnd - waitStart;
   return !run.cancelled;
 }
 

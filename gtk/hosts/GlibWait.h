@@ -32,6 +32,8 @@ class HostWork {
   HostWork& operator=(const HostWork&) = delete;
 };
 long long LongestHostStretchUs();
+// The time spent in waits (GlibWait) since the reset.
+long long TotalWaitedUs();
 
 // With TAVRO_DIALOG_TRACE set: logs a named point of the work in time, beside
 // every stall above 50 ms, to find which stretch stalls.

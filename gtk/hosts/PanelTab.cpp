@@ -98,6 +98,7 @@ void PanelTab::ChoosePrinter(const std::string& name) {
   queue_ = name;
   chosenAt_ = g_get_monotonic_time();
   interactiveUs_ = 0;
+  waitedAtChoice_ = TotalWaitedUs();
   const unsigned generation = ++generation_;
   if (name.empty()) {
     ShowText(kNoFeatures);
@@ -187,6 +188,7 @@ void PanelTab::RunStep() {
     if (auto* view = static_cast<GtkWidget*>(panel_->NativeView())) {
       ShowChild(view);
       interactiveUs_ = g_get_monotonic_time() - chosenAt_;
+      waitedUs_ = TotalWaitedUs() - waitedAtChoice_;
       StallMark("shown");
     } else {
       ShowText("The Tavro features of " + queue_ + " have no view on this screen.");
@@ -227,8 +229,9 @@ void PanelTab::ReleasePanel() {
   opened_ = OpenedQueue();
 }
 
-void PanelTab::Stop(std::string message) {
+void PanelTab::Stop(std::string message, PrintExit code) {
   error_ = std::move(message);
+  errorCode_ = code;
   g_warning("Tavro features: %s", error_.c_str());
 }
 
@@ -237,6 +240,7 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
   StallMark("apply");
   auto* tab = static_cast<PanelTab*>(self);
   tab->error_.clear();
+  tab->errorCode_ = kPrintOK;
   tab->jobOptions_.clear();
   if (tab->inPanelCall_ > 0 || (tab->panel_ && tab->step_ != Step::kNone)) {
     // Print pressed while the panel was still being made (its waits turn the
@@ -274,12 +278,12 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
   if (!tab->document_.empty()) {
     PrintResult printed = SubmitPrint(request);
     StallMark("submitted");
-    if (!printed.Ok()) return tab->Stop(printed.message);
+    if (!printed.Ok()) return tab->Stop(printed.message, printed.code);
     tab->jobId_ = printed.jobId;
     return;
   }
   PrintResult handed = HandOverTicket(request);
-  if (!handed.Ok()) return tab->Stop(handed.message);
+  if (!handed.Ok()) return tab->Stop(handed.message, handed.code);
   panel->PrintWindowWillClose();
   tab->jobOptions_ = PrintJobOptions(request, handed.ticket);
   // The operation holds the settings the job is made from by now; GTK's CUPS

@@ -33,11 +33,15 @@ class PanelTab {
   void SetDocument(std::string path, DocumentKind kind);
 
   const std::string& Error() const { return error_; }
+  // The exit code that goes with Error() (tavro-print's codes).
+  PrintExit ErrorCode() const { return errorCode_; }
   int JobId() const { return jobId_; }
   const std::string& Queue() const { return queue_; }
   // Microseconds from the choice of printer until its panel was shown (0
   // before).
   long long MicrosecondsToInteractive() const { return interactiveUs_; }
+  // Of that, the time the panel spent in its waits (its settling pauses).
+  long long MicrosecondsWaitedBeforeInteractive() const { return waitedUs_; }
   // True once the panel for the current printer is shown.
   bool PanelShown() const { return panel_ != nullptr && step_ == Step::kNone; }
 
@@ -66,7 +70,7 @@ class PanelTab {
   void ShowText(const std::string& text);
   void ShowChild(GtkWidget* child);
   void ReleasePanel();
-  void Stop(std::string message);
+  void Stop(std::string message, PrintExit code = kPrintSubmitFailed);
 
   GtkPrintOperation* operation_;
   GtkWidget* box_ = nullptr;  // the tab; referenced while the state lives
@@ -88,7 +92,10 @@ class PanelTab {
   DocumentKind kind_ = DocumentKind::kPostScript;
   std::vector<std::pair<std::string, std::string>> jobOptions_;  // sent as cups- settings
   std::string error_;
+  PrintExit errorCode_ = kPrintOK;
   int jobId_ = 0;
   long long chosenAt_ = 0;
   long long interactiveUs_ = 0;
+  long long waitedAtChoice_ = 0;
+  long long waitedUs_ = 0;
 };

@@ -274,6 +274,14 @@ PrintResult HandOverTicket(const PrintRequest& request) {
   // document follows with the settings as job options.
   const int before = HighestJobId();
   if (!panel->ShouldPrint()) {
+    // The panel cannot send a ticket to a queue that went after it was made:
+    // say so, rather than that the panel cancelled.
+    PMPrinterRef still;
+    if (PMPrinterCreateFromPrinterID(request.queue, &still) == kPMInvalidPrinter) {
+      return fail(kPrintNotServed, "queue " + request.queue +
+                                       " is gone (removed after the panel was made); nothing "
+                                       "was submitted");
+    }
     return fail(kPrintSubmitFailed, "the panel cancelled the print; nothing was submitted");
   }
   PrintStep waited = WaitForTicketCommands(request.queue, before);
