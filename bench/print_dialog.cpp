@@ -73,9 +73,10 @@ int Finish(pid_t pid, int seconds) {
   return -1;
 }
 
-// The generated PPD with a Quick Access list: eight of its pop-ups whose
+// The generated PPD with a Quick Access list (eight of its pop-ups whose
 // last choice no constraint forbids against the others' defaults, so that
-// the driver's change (the last choice of the first) is taken.
+// the driver's change, the last choice of the first, is taken) and the
+// sample's filters.
 std::string WithShortcuts(std::string ppd, std::string* combo, std::string* choice) {
   std::set<int> blocked;
   static const std::regex constraint(
@@ -97,6 +98,11 @@ std::string WithShortcuts(std::string ppd, std::string* combo, std::string* choi
     lines += line;
     ++count;
   }
+  // The sample's filters: the queue filter takes the panel's commands (the
+  // ticket among them), the ticket filter puts the ticket into the job.
+  lines +=
+      "*cupsFilter: \"application/vnd.cups-command 0 tavro-queue-filter\"\n"
+      "*cupsFilter: \"application/vnd.cups-postscript 0 tavro-ticket-filter\"\n";
   *combo = "Benchmark Key " + std::to_string(first);
   *choice = "Choice 19 of key " + std::to_string(first);
   return ppd + lines;
@@ -136,6 +142,11 @@ bool RunOnce(const std::string& ppdText, const std::string& combo, const std::st
              const std::string& note, Figures* figures, std::string* why) {
   PrivateCupsd cupsd;
   if (!cupsd.Start()) return *why = cupsd.Error(), false;
+  // TAVRO_BENCH_KEEP keeps the scheduler's folder (its logs) for a look.
+  if (std::getenv("TAVRO_BENCH_KEEP")) {
+    cupsd.KeepFolder(true);
+    std::fprintf(stderr, "print_dialog: the scheduler's folder is %s\n", cupsd.Dir().c_str());
+  }
   const std::string queueFilter = cupsd.InstallFilter("tavro-queue-filter", TAVRO_QUEUE_FILTER);
   const std::string ticketFilter = cupsd.InstallFilter("tavro-ticket-filter", TAVRO_TICKET_FILTER);
   std::string ppd = Replace(ppdText, "0 tavro-queue-filter\"", "0 " + queueFilter + "\"");
