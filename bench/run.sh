@@ -15,15 +15,34 @@
 #   - constraint checks: every choice of every pop-up of the generated PPD.
 # The log's 2 ms pause per line is switched off in both programs (a parse
 # logs the end-of-PPD marker).
+#
+# Then the print dialog (tavro_bench_dialog, needs root): on a private
+# scheduler under a private display, dialog open, a change and Print for the
+# sample PPD and the generated 400-control one, $TAVRO_BENCH_DIALOG_RUNS (3)
+# runs each; its own table follows (also $OUT/dialog.md).
+#
+#   bash bench/run.sh dialog     # the print dialog only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-TAVRO_WITH_REAL_PPDS=1 bash scripts/install-deps.sh >&2
 build=${TAVRO_BENCH_BUILD:-build-bench}
-bash scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=Release >&2
-ninja -C "$build" tavro_bench tavro_parse_once >&2
 out=${OUT:-$(mktemp -d /tmp/tavro-bench.XXXXXX)}
 mkdir -p "$out"
+run_dialog() {
+  ninja -C "$build" tavro_bench_dialog >&2
+  echo "bench: the print dialog (private scheduler, private display)" >&2
+  bash tests/support/with-display.sh "$build/bench/tavro_bench_dialog" \
+    "${TAVRO_BENCH_DIALOG_RUNS:-3}" | tee "$out/dialog.md"
+}
+if [[ ${1:-} == dialog ]]; then
+  bash scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=Release >&2
+  run_dialog
+  echo "bench: results in $out" >&2
+  exit 0
+fi
+TAVRO_WITH_REAL_PPDS=1 bash scripts/install-deps.sh >&2
+bash scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=Release >&2
+ninja -C "$build" tavro_bench tavro_parse_once >&2
 python3 bench/gen_vendor_ppd.py "$out/generated.ppd"
 source tools/real_ppds.sh
 real=$(real_ppds_dir)
@@ -58,4 +77,6 @@ for f in "${files[@]}"; do
   printf '%s\tnone\t0\t%s\n' "$f" "$rss" >>"$out/counts.tsv"
 done
 python3 bench/report.py "$out" "${files[@]}" | tee "$out/table.md"
+echo
+run_dialog
 echo "bench: results in $out" >&2

@@ -94,6 +94,14 @@ struct StallWatch {
   guint source = 0;
   gint64 lastTick = 0;
   gint64 longest = 0;
+  gint64 started = 0;
+  gint64 firstTurn = 0;  // from the reset to the loop's first turn
+  bool trace = false;
+  int hostDepth = 0;  // HostWork scopes open outside the current wait
+  gint64 hostStart = 0;
+  gint64 longestHost = 0;
+  gint64 waited = 0;  // in GlibWait, nested waits once
+  int waitDepth = 0;
 };
 
 StallWatch& Stalls() {
@@ -104,12 +112,52 @@ StallWatch& Stalls() {
 gboolean Tick(gpointer) {
   StallWatch& w = Stalls();
   const gint64 now = g_get_monotonic_time();
-  if (w.lastTick != 0 && now - w.lastTick > w.longest) w.longest = now - w.lastTick;
+  if (w.firstTurn == 0) {
+    // Before the first turn the toolkit builds its dialog: nothing is on
+    // screen yet to stand still.
+    w.firstTurn = now - w.started;
+  } else if (now - w.lastTick > w.longest) {
+    w.longest = now - w.lastTick;
+  }
+  if (w.trace && w.lastTick != 0 && now - w.lastTick > 50'000) {
+    g_message("stall %.1f ms from %.1f to %.1f", (now - w.lastTick) / 1000.0,
+              (w.lastTick - w.started) / 1000.0, (now - w.started) / 1000.0);
+  }
   w.lastTick = now;
   return G_SOURCE_CONTINUE;
 }
 
+void EndHostStretch(StallWatch& w, gint64 now) {
+  if (now - w.hostStart > w.longestHost) w.longestHost = now - w.hostStart;
+  if (w.trace && now - w.hostStart > 50'000) {
+    g_message("host work %.1f ms from %.1f", (now - w.hostStart) / 1000.0,
+              (w.hostStart - w.started) / 1000.0);
+  }
+}
+
 }  // namespace
+
+HostWork::HostWork() {
+  StallWatch& w = Stalls();
+  if (w.hostDepth++ == 0) w.hostStart = g_get_monotonic_time();
+}
+
+HostWork::~HostWork() {
+  StallWatch& w = Stalls();
+  if (--w.hostDepth == 0) EndHostStretch(w, g_get_monotonic_time());
+}
+
+long long TotalWaitedUs() {
+  return Stalls().waited;
+}
+
+long long FirstMainLoopTurnUs() {
+  return Stalls().firstTurn;
+}
+
+long long LongestHostStretchUs() {
+  return Stalls().longestHost;
+}
 
 bool GlibWait(int milliseconds) {
   WaitRun& run = Run();
@@ -118,6 +166,13 @@ bool GlibWait(int milliseconds) {
     run.watch = g_timeout_add(50, Watch, nullptr);
   }
   if (run.cancelled) return false;
+  // The host's work stops while the loop turns, and starts again after.
+  StallWatch& stalls = Stalls();
+  const int hostDepth = stalls.hostDepth;
+  if (hostDepth > 0) EndHostStretch(stalls, g_get_monotonic_time());
+  stalls.hostDepth = 0;
+  const gint64 waitStart = g_get_monotonic_time();
+  ++stalls.waitDepth;
   ++run.depth;
   bool fired = false;
   const guint timer = g_timeout_add(static_cast<guint>(milliseconds), Fired, &fired);
@@ -125,6 +180,9 @@ bool GlibWait(int milliseconds) {
   if (!fired) g_source_remove(timer);
   --run.depth;
   run.lastEnd = g_get_monotonic_time();
+  stalls.hostDepth = hostDepth;
+  stalls.hostStart = run.lastEnd;
+  if (--stalls.waitDepth == 0) stalls.waited += run.lastEnd - waitStart;
   return !run.cancelled;
 }
 
@@ -142,5 +200,14 @@ void ResetMainLoopStallWatch() {
   StallWatch& w = Stalls();
   if (w.source == 0) w.source = g_timeout_add(5, Tick, nullptr);
   w.lastTick = g_get_monotonic_time();
+  w.started = w.lastTick;
+  w.trace = g_getenv("TAVRO_DIALOG_TRACE") != nullptr;
   w.longest = 0;
+  w.longestHost = 0;
+  w.firstTurn = 0;
+}
+
+void StallMark(const char* what) {
+  StallWatch& w = Stalls();
+  if (w.trace) g_message("mark %s at %.1f", what, (g_get_monotonic_time() - w.started) / 1000.0);
 }

@@ -14,7 +14,27 @@ bool GlibWait(int milliseconds);
 void InstallGlibWaits();
 
 // The longest time, in microseconds, that the main loop went without turning
-// while waits or the panel's work ran, since the last reset (the stall the
-// person feels); measured by a ticking source.
+// since its first turn after the last reset (the stall the person feels);
+// measured by a ticking source. The time until that first turn (the toolkit
+// building its dialog) is apart.
 long long LongestMainLoopStallUs();
+long long FirstMainLoopTurnUs();
 void ResetMainLoopStallWatch();
+// The host's own work on the main loop (its signal handlers and idle
+// steps), for the stall watch: the longest stretch of it between two turns of
+// the loop is the host's share of the stalls, the rest is the toolkit's own
+// work. Waits inside pause it.
+class HostWork {
+ public:
+  HostWork();
+  ~HostWork();
+  HostWork(const HostWork&) = delete;
+  HostWork& operator=(const HostWork&) = delete;
+};
+long long LongestHostStretchUs();
+// The time spent in waits (GlibWait) since the reset.
+long long TotalWaitedUs();
+
+// With TAVRO_DIALOG_TRACE set: logs a named point of the work in time, beside
+// every stall above 50 ms, to find which stretch stalls.
+void StallMark(const char* what);

@@ -1,6 +1,7 @@
 #include "PanelTab.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "GlibWait.h"
 #include "queue/ticket/TicketOption.h"
@@ -70,6 +71,7 @@ void PanelTab::SetDocument(std::string path, DocumentKind kind) {
 }
 
 GtkWidget* PanelTab::OnCreate(GtkPrintOperation* operation, gpointer self) {
+  StallMark("create-tab");
   gtk_print_operation_set_custom_tab_label(operation, "Tavro Features");
   // GTK takes the widget it is given; the tab keeps its own reference.
   return static_cast<PanelTab*>(self)->box_;
@@ -77,16 +79,26 @@ GtkWidget* PanelTab::OnCreate(GtkPrintOperation* operation, gpointer self) {
 
 void PanelTab::OnUpdate(GtkPrintOperation*, GtkWidget*, GtkPageSetup*, GtkPrintSettings* settings,
                         gpointer self) {
+  HostWork work;
   const char* printer = settings ? gtk_print_settings_get_printer(settings) : nullptr;
   static_cast<PanelTab*>(self)->ChoosePrinter(printer ? printer : "");
 }
 
 void PanelTab::ChoosePrinter(const std::string& name) {
+  if (inPanelCall_ > 0) {
+    // The panel is in a call that waits: releasing it now would pull it from
+    // under that call. The last choice made meanwhile is taken afterwards.
+    printerPending_ = true;
+    pendingPrinter_ = name;
+    return;
+  }
   if (name == queue_ && (panel_ || generation_ != 0)) return;
+  StallMark("choose");
   ReleasePanel();
   queue_ = name;
   chosenAt_ = g_get_monotonic_time();
   interactiveUs_ = 0;
+  waitedAtChoice_ = TotalWaitedUs();
   const unsigned generation = ++generation_;
   if (name.empty()) {
     ShowText(kNoFeatures);
@@ -99,7 +111,15 @@ void PanelTab::ChoosePrinter(const std::string& name) {
   g_object_unref(task);
 }
 
+void PanelTab::EndPanelCall() {
+  if (--inPanelCall_ > 0 || !printerPending_) return;
+  printerPending_ = false;
+  ChoosePrinter(std::exchange(pendingPrinter_, std::string()));
+}
+
 void PanelTab::OnQueueOpened(GObject* source, GAsyncResult* result, gpointer generation) {
+  HostWork work;
+  StallMark("opened");
   auto* opened = static_cast<OpenedResult*>(g_task_propagate_pointer(G_TASK(result), nullptr));
   std::unique_ptr<OpenedResult> owned(opened);
   PanelTab* tab = Of(GTK_PRINT_OPERATION(source));
@@ -122,32 +142,59 @@ void PanelTab::MakePanel(OpenedQueue opened) {
     return;
   }
   opened_ = std::move(opened);
-  const gint64 started = g_get_monotonic_time();
   host_ = std::make_unique<DialogHost>(opened_.printer);
-  PrepareHostSettings(*host_, opened_.ppdPath, document_);
+  PrepareHostSettings(*host_, opened_, document_);
   TavroPDEPanel* panels[4] = {};
+  StallMark("entry");
+  ++inPanelCall_;
   const int count = library_.Entry()(TAVRO_PDE_PANEL_TYPE, host_.get(), panels, 4);
   for (int i = 1; i < count && i < 4; ++i) panels[i]->Release();
   if (count <= 0) {
     host_.reset();
     ShowText(kNoFeatures);
-    return;
-  }
-  panel_ = panels[0];
-  windowClosed_ = false;
-  panel_->RestoreValues();
-  panel_->WillShow();
-  auto* view = static_cast<GtkWidget*>(panel_->NativeView());
-  if (view) {
-    ShowChild(view);
-    interactiveUs_ = g_get_monotonic_time() - chosenAt_;
-    if (g_getenv("TAVRO_DIALOG_MEASURE")) {
-      g_message("the panel of %s took %.1f ms to make (its waits included)", queue_.c_str(),
-                (g_get_monotonic_time() - started) / 1000.0);
-    }
   } else {
-    ShowText("The Tavro features of " + queue_ + " have no view on this screen.");
+    panel_ = panels[0];
+    windowClosed_ = false;
+    ScheduleStep(Step::kRestore);
   }
+  EndPanelCall();
+}
+
+void PanelTab::ScheduleStep(Step step) {
+  step_ = step;
+  // Below the redraw's priority: a frame comes between two steps.
+  stepSource_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, OnStep, this, nullptr);
+}
+
+gboolean PanelTab::OnStep(gpointer self) {
+  HostWork work;
+  auto* tab = static_cast<PanelTab*>(self);
+  tab->stepSource_ = 0;
+  tab->RunStep();
+  return G_SOURCE_REMOVE;
+}
+
+void PanelTab::RunStep() {
+  if (!panel_) return;
+  const Step step = std::exchange(step_, Step::kNone);
+  ++inPanelCall_;
+  if (step == Step::kRestore) {
+    StallMark("restore");
+    panel_->RestoreValues();
+    ScheduleStep(Step::kShow);
+  } else if (step == Step::kShow) {
+    StallMark("willshow");
+    panel_->WillShow();
+    if (auto* view = static_cast<GtkWidget*>(panel_->NativeView())) {
+      ShowChild(view);
+      interactiveUs_ = g_get_monotonic_time() - chosenAt_;
+      waitedUs_ = TotalWaitedUs() - waitedAtChoice_;
+      StallMark("shown");
+    } else {
+      ShowText("The Tavro features of " + queue_ + " have no view on this screen.");
+    }
+  }
+  EndPanelCall();
 }
 
 void PanelTab::ShowChild(GtkWidget* child) {
@@ -165,6 +212,9 @@ void PanelTab::ShowText(const std::string& text) {
 }
 
 void PanelTab::ReleasePanel() {
+  if (stepSource_ != 0) g_source_remove(stepSource_);
+  stepSource_ = 0;
+  step_ = Step::kNone;
   if (panel_) {
     // The view belongs to the panel: out of the tab before the panel goes.
     while (GtkWidget* old = gtk_widget_get_first_child(box_)) gtk_box_remove(GTK_BOX(box_), old);
@@ -179,15 +229,25 @@ void PanelTab::ReleasePanel() {
   opened_ = OpenedQueue();
 }
 
-void PanelTab::Stop(std::string message) {
+void PanelTab::Stop(std::string message, PrintExit code) {
   error_ = std::move(message);
+  errorCode_ = code;
   g_warning("Tavro features: %s", error_.c_str());
 }
 
 void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) {
+  HostWork work;
+  StallMark("apply");
   auto* tab = static_cast<PanelTab*>(self);
   tab->error_.clear();
+  tab->errorCode_ = kPrintOK;
   tab->jobOptions_.clear();
+  if (tab->inPanelCall_ > 0 || (tab->panel_ && tab->step_ != Step::kNone)) {
+    // Print pressed while the panel was still being made (its waits turn the
+    // loop): nothing goes without its ticket.
+    return tab->Stop("the Tavro features of " + tab->queue_ +
+                     " were still loading; nothing was printed");
+  }
   if (!tab->panel_) {
     // A file goes only with the panel's ticket; a drawn page prints plainly.
     if (!tab->document_.empty())
@@ -196,8 +256,16 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
   }
   TavroPDEPanel* panel = tab->panel_;
   tab->windowClosed_ = true;
+  // The print's waits turn the loop too: the panel stays until they end.
+  ++tab->inPanelCall_;
+  struct EndCall {
+    PanelTab* tab;
+    ~EndCall() { tab->EndPanelCall(); }
+  } endCall{tab};
   panel->ShouldHide();
+  StallMark("save");
   panel->SaveValues();
+  StallMark("saved");
   PrintRequest request;
   request.panel = panel;
   request.printer = tab->opened_.printer.get();
@@ -209,12 +277,13 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
   // Either way the panel's print window ends here; the panel goes with the tab.
   if (!tab->document_.empty()) {
     PrintResult printed = SubmitPrint(request);
-    if (!printed.Ok()) return tab->Stop(printed.message);
+    StallMark("submitted");
+    if (!printed.Ok()) return tab->Stop(printed.message, printed.code);
     tab->jobId_ = printed.jobId;
     return;
   }
   PrintResult handed = HandOverTicket(request);
-  if (!handed.Ok()) return tab->Stop(handed.message);
+  if (!handed.Ok()) return tab->Stop(handed.message, handed.code);
   panel->PrintWindowWillClose();
   tab->jobOptions_ = PrintJobOptions(request, handed.ticket);
   // The operation holds the settings the job is made from by now; GTK's CUPS
@@ -227,7 +296,9 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
 }
 
 void PanelTab::OnBeginPrint(GtkPrintOperation* operation, GtkPrintContext*, gpointer self) {
+  HostWork work;
   auto* tab = static_cast<PanelTab*>(self);
+  StallMark("begin-print");
   // The document went its own way, or the print must not go ahead: GTK's
   // job is dropped before anything of it is sent.
   if (!tab->document_.empty() || !tab->error_.empty()) {

@@ -33,13 +33,17 @@ class PanelTab {
   void SetDocument(std::string path, DocumentKind kind);
 
   const std::string& Error() const { return error_; }
+  // The exit code that goes with Error() (tavro-print's codes).
+  PrintExit ErrorCode() const { return errorCode_; }
   int JobId() const { return jobId_; }
   const std::string& Queue() const { return queue_; }
   // Microseconds from the choice of printer until its panel was shown (0
   // before).
   long long MicrosecondsToInteractive() const { return interactiveUs_; }
+  // Of that, the time the panel spent in its waits (its settling pauses).
+  long long MicrosecondsWaitedBeforeInteractive() const { return waitedUs_; }
   // True once the panel for the current printer is shown.
-  bool PanelShown() const { return panel_ != nullptr; }
+  bool PanelShown() const { return panel_ != nullptr && step_ == Step::kNone; }
 
   ~PanelTab();
 
@@ -54,10 +58,19 @@ class PanelTab {
 
   void ChoosePrinter(const std::string& name);
   void MakePanel(OpenedQueue opened);
+  // The panel's making after its creation, one step per turn of the main
+  // loop so that the dialog keeps drawing between them.
+  enum class Step { kNone, kRestore, kShow };
+  void ScheduleStep(Step step);
+  static gboolean OnStep(gpointer self);
+  void RunStep();
+  // The panel's calls may wait with the loop turning: a choice of printer
+  // made meanwhile is taken once the call has returned.
+  void EndPanelCall();
   void ShowText(const std::string& text);
   void ShowChild(GtkWidget* child);
   void ReleasePanel();
-  void Stop(std::string message);
+  void Stop(std::string message, PrintExit code = kPrintSubmitFailed);
 
   GtkPrintOperation* operation_;
   GtkWidget* box_ = nullptr;  // the tab; referenced while the state lives
@@ -70,11 +83,19 @@ class PanelTab {
   std::unique_ptr<DialogHost> host_;
   TavroPDEPanel* panel_ = nullptr;
   bool windowClosed_ = false;  // the panel's print window ended (at Print)
+  Step step_ = Step::kNone;
+  guint stepSource_ = 0;
+  int inPanelCall_ = 0;  // calls into the panel on the stack
+  bool printerPending_ = false;
+  std::string pendingPrinter_;
   std::string document_;
   DocumentKind kind_ = DocumentKind::kPostScript;
   std::vector<std::pair<std::string, std::string>> jobOptions_;  // sent as cups- settings
   std::string error_;
+  PrintExit errorCode_ = kPrintOK;
   int jobId_ = 0;
   long long chosenAt_ = 0;
   long long interactiveUs_ = 0;
+  long long waitedAtChoice_ = 0;
+  long long waitedUs_ = 0;
 };

@@ -64,9 +64,11 @@ int main(int argc, char** argv) {
   PanelTab* tab = PanelTab::Attach(operation);
   if (!document.empty()) tab->SetDocument(document, kind);
 
+  StallMark("run");
   GError* error = nullptr;
   GtkPrintOperationResult result =
       gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, nullptr, &error);
+  StallMark("ran");
   int exit = kPrintOK;
   if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
     std::fprintf(stderr, "tavro-print-dialog: error: %s\n",
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
   } else if (!tab->Error().empty()) {
     std::fprintf(stderr, "tavro-print-dialog: error: %s\n", tab->Error().c_str());
     if (!g_getenv("TAVRO_DIALOG_NO_ALERTS")) ShowError(tab->Error());
-    exit = kPrintSubmitFailed;
+    exit = tab->ErrorCode();
   } else if (tab->JobId() > 0) {
     std::fprintf(stderr, "tavro-print-dialog: job %d submitted to %s\n", tab->JobId(),
                  tab->Queue().c_str());
@@ -89,9 +91,13 @@ int main(int argc, char** argv) {
     // What a person feels: the longest time the main loop stood still, and
     // how long the tab took to show the chosen printer's features.
     std::fprintf(stderr,
-                 "tavro-print-dialog: longest main-loop stall %.1f ms; tab interactive %.1f ms "
-                 "after the printer was chosen\n",
-                 LongestMainLoopStallUs() / 1000.0, tab->MicrosecondsToInteractive() / 1000.0);
+                 "tavro-print-dialog: longest main-loop stall %.1f ms (of it the host's own "
+                 "work at most %.1f ms); tab interactive %.1f ms after the printer was chosen "
+                 "(%.1f ms of it in the panel's waits); dialog up %.1f ms after start\n",
+                 LongestMainLoopStallUs() / 1000.0, LongestHostStretchUs() / 1000.0,
+                 tab->MicrosecondsToInteractive() / 1000.0,
+                 tab->MicrosecondsWaitedBeforeInteractive() / 1000.0,
+                 FirstMainLoopTurnUs() / 1000.0);
   }
   g_object_unref(operation);
   return exit;

@@ -22,6 +22,22 @@ void Name(GtkWidget* widget, const std::string& name) {
                                  name.c_str(), -1);
 }
 
+// What a cell's widgets are made from: its place, kind and texts. The rest
+// (the choice, the state, the enabling, the icon) is synchronised in place.
+std::string ShapeOf(const PaneWidget& widget) {
+  std::string shape = std::to_string(static_cast<int>(widget.kind)) + ',' +
+                      std::to_string(widget.column) + ',' + std::to_string(widget.row);
+  auto add = [&shape](const std::string& text) {
+    shape += ',' + std::to_string(text.size()) + ':' + text;
+  };
+  add(widget.caption);
+  add(widget.title);
+  add(widget.toolTip);
+  add(widget.accessibleName);
+  for (const PaneMenuItem& item : widget.items) add(item.title);
+  return shape;
+}
+
 }  // namespace
 
 GtkPaneGrid::GtkPaneGrid(CustomizePaneController* controller, List list)
@@ -77,28 +93,53 @@ void GtkPaneGrid::Draw() {
   if (!controller_) return;
   GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_));
   if (!cells_.empty()) controller_->SetScrollPosition(gtk_adjustment_get_value(vertical));
-  DisconnectCells();
-  while (GtkWidget* child = gtk_widget_get_first_child(grid_))
-    gtk_grid_remove(GTK_GRID(grid_), child);
-
   const PaneLayout& layout = list_ == List::kShortcuts ? controller_->drawControlsInTree()
                                                        : controller_->initialCustomizePane();
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), GTK_POLICY_NEVER,
                                  layout.scroller ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER);
-  syncing_ = true;
-  for (const PaneWidget& widget : layout.widgets) {
-    Cell& cell = cells_[widget.tag];
-    GtkWidget* box = MakeCell(widget, &cell);
-    gtk_grid_attach(GTK_GRID(grid_), box, widget.column, widget.row, 1, 1);
+  if (CellsFit(layout)) {
+    // The panel draws the pane again after every reset and update; making
+    // every widget anew each time stalled the dialog. The same entries keep
+    // their widgets, with the fields' texts as the logic has them now.
+    syncing_ = true;
+    for (const PaneWidget& widget : layout.widgets) {
+      const Cell& cell = cells_.at(widget.tag);
+      if ((widget.kind == PaneWidgetKind::kTextField ||
+           widget.kind == PaneWidgetKind::kSecureField) &&
+          widget.text != gtk_editable_get_text(GTK_EDITABLE(cell.control))) {
+        gtk_editable_set_text(GTK_EDITABLE(cell.control), widget.text.c_str());
+      }
+    }
+    syncing_ = false;
+  } else {
+    DisconnectCells();
+    while (GtkWidget* child = gtk_widget_get_first_child(grid_))
+      gtk_grid_remove(GTK_GRID(grid_), child);
+    syncing_ = true;
+    for (const PaneWidget& widget : layout.widgets) {
+      Cell& cell = cells_[widget.tag];
+      GtkWidget* box = MakeCell(widget, &cell);
+      gtk_grid_attach(GTK_GRID(grid_), box, widget.column, widget.row, 1, 1);
+    }
+    syncing_ = false;
   }
-  syncing_ = false;
   Sync();
   // The pane comes back where the user left it.
   gtk_adjustment_set_value(vertical, layout.scrollPosition);
 }
 
+bool GtkPaneGrid::CellsFit(const PaneLayout& layout) const {
+  if (cells_.size() != layout.widgets.size()) return false;
+  for (const PaneWidget& widget : layout.widgets) {
+    auto found = cells_.find(widget.tag);
+    if (found == cells_.end() || found->second.shape != ShapeOf(widget)) return false;
+  }
+  return true;
+}
+
 GtkWidget* GtkPaneGrid::MakeCell(const PaneWidget& widget, Cell* cell) {
   cell->kind = widget.kind;
+  cell->shape = ShapeOf(widget);
   cell->box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   cell->icon = gtk_image_new();
   gtk_image_set_pixel_size(GTK_IMAGE(cell->icon), kIconPixels);
@@ -242,10 +283,14 @@ void GtkPaneGrid::Sync() {
 
 void GtkPaneGrid::SyncCell(const PaneWidget& widget, Cell* cell) {
   gtk_widget_set_sensitive(cell->control, widget.enabled);
-  if (widget.iconPath.empty()) {
-    gtk_image_clear(GTK_IMAGE(cell->icon));
-  } else {
-    gtk_image_set_from_file(GTK_IMAGE(cell->icon), widget.iconPath.c_str());
+  // Each file is read once per change of icon, not at every synchronisation.
+  if (widget.iconPath != cell->iconPath) {
+    cell->iconPath = widget.iconPath;
+    if (widget.iconPath.empty()) {
+      gtk_image_clear(GTK_IMAGE(cell->icon));
+    } else {
+      gtk_image_set_from_file(GTK_IMAGE(cell->icon), widget.iconPath.c_str());
+    }
   }
   gtk_widget_set_sensitive(cell->icon, widget.iconEnabled);
   switch (widget.kind) {

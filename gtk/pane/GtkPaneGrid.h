@@ -36,7 +36,11 @@ class GtkPaneGrid {
     GtkWidget* icon = nullptr;
     PaneWidgetKind kind = PaneWidgetKind::kPopup;
     std::string enabledItems;  // '1'/'0' per menu item, as last shown
+    std::string iconPath;      // the icon file shown (empty: none)
+    std::string shape;         // what the widgets were made from (ShapeOf)
   };
+  // True when every drawn entry has a cell made from the same shape.
+  bool CellsFit(const PaneLayout& layout) const;
   void DisconnectCells();
   GtkWidget* MakeCell(const PaneWidget& widget, Cell* cell);
   GtkWidget* MakeDropDown(const PaneWidget& widget, Cell* cell);

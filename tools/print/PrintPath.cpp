@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <thread>
 
 #include "QueuePPD.h"
 #include "platform/LocalQueues.h"
@@ -29,6 +31,7 @@ const char* kTicketCommands[] = {"Command_PSTempFileName", "Command_WritePSTemp"
 
 constexpr int kTicketPollMs = 20;
 constexpr int kConverterPollMs = 20;
+constexpr int kSendPollMs = 5;
 constexpr double kConverterLimitSeconds = 300;
 
 PrintStep Fail(PrintExit code, std::string message) {
@@ -93,6 +96,27 @@ PrintStep WaitForTicketCommands(const std::string& queue, int since) {
     }
     clock.SleepMs(kTicketPollMs);
   }
+}
+
+// Sends the document on a thread of its own and waits through the wait
+// clock until it is sent: a large document or a slow scheduler must not hold
+// a dialog's main loop. The call has its own connection and touches no
+// state of the panel's.
+OSStatus PrintFileWhileWaiting(PMPrinter* printer, const PMDocumentJob& job, int* jobId) {
+  std::atomic<bool> done{false};
+  OSStatus status = noErr;
+  std::thread sender([&] {
+    status = PMPrinterPrintFile(printer, job, jobId);
+    done = true;
+  });
+  WaitClock& clock = CurrentWaitClock();
+  // A cancelled wait returns at once; the sending still has to end.
+  while (!done) {
+    clock.SleepMs(kSendPollMs);
+    std::this_thread::yield();
+  }
+  sender.join();
+  return status;
 }
 
 // A temporary file that is gone with its holder.
@@ -185,6 +209,12 @@ PrintStep OpenQueue(const std::string& queue, OpenedQueue* opened) {
   if (first.rfind("*PPD-Adobe:", 0) != 0) {
     return Fail(kPrintBadPPD, "the PPD of queue " + queue + " is not a PPD (" + ppdPath + ")");
   }
+  const std::string paperName = PPDDefaultPageSize(ppdPath);
+  if (!paperName.empty()) {
+    for (PMPaper& paper : PMPaperListFromPPD(ppdPath)) {
+      if (paper.ppdName == paperName) opened->defaultPaper = std::move(paper);
+    }
+  }
   opened->printer = std::move(printer);
   opened->ppdPath = std::move(ppdPath);
   return {};
@@ -245,15 +275,9 @@ PrintStep ConvertPDFToPostScript(const std::string& pdf, const std::string& outp
   return {};
 }
 
-void PrepareHostSettings(HeadlessHost& host, const std::string& ppdPath,
+void PrepareHostSettings(HeadlessHost& host, const OpenedQueue& queue,
                          const std::string& document) {
-  const std::string paperName = PPDDefaultPageSize(ppdPath);
-  std::vector<PMPaper> papers;
-  if (!paperName.empty() && PMPrinterGetPaperList(host.Printer(), &papers) == noErr) {
-    for (const PMPaper& paper : papers) {
-      if (paper.ppdName == paperName) host.PageFormat()->SetPaper(paper);
-    }
-  }
+  if (queue.defaultPaper) host.PageFormat()->SetPaper(*queue.defaultPaper);
   if (!document.empty()) {
     host.PrintSettings()->SetString(kPMJobNameKey,
                                     std::filesystem::path(document).filename().string());
@@ -274,6 +298,14 @@ PrintResult HandOverTicket(const PrintRequest& request) {
   // document follows with the settings as job options.
   const int before = HighestJobId();
   if (!panel->ShouldPrint()) {
+    // The panel cannot send a ticket to a queue that went after it was made:
+    // say so, rather than that the panel cancelled.
+    PMPrinterRef still;
+    if (PMPrinterCreateFromPrinterID(request.queue, &still) == kPMInvalidPrinter) {
+      return fail(kPrintNotServed, "queue " + request.queue +
+                                       " is gone (removed after the panel was made); nothing "
+                                       "was submitted");
+    }
     return fail(kPrintSubmitFailed, "the panel cancelled the print; nothing was submitted");
   }
   PrintStep waited = WaitForTicketCommands(request.queue, before);
@@ -341,7 +373,7 @@ PrintResult SubmitPrint(const PrintRequest& request) {
   job.format = format;
   job.options = PrintJobOptions(request, ticket);
   int jobId = 0;
-  OSStatus status = PMPrinterPrintFile(request.printer, job, &jobId);
+  OSStatus status = PrintFileWhileWaiting(request.printer, job, &jobId);
   panel->PrintWindowWillClose();
   if (status != noErr) {
     result.code =

@@ -9,10 +9,12 @@
 // CurrentWaitClock(), so that a host with a main loop keeps it turning.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/PMPaper.h"
 #include "platform/PMPrinter.h"
 #include "shell/TavroPanelEntry.h"
 
@@ -45,9 +47,12 @@ PrintStep CheckPrintableDocument(const std::string& path, DocumentKind* kind);
 bool CheckPostScriptDocument(const std::string& path, std::string* why);
 
 // A queue the panel can be made for: it exists and has a readable PPD.
+// Opening it reads the PPD's default paper too, so that a host can do all
+// of the queue's scheduler and file work off its main loop.
 struct OpenedQueue {
   PMPrinterRef printer;
   std::string ppdPath;
+  std::optional<PMPaper> defaultPaper;  // none when the PPD names no known one
 };
 PrintStep OpenQueue(const std::string& queue, OpenedQueue* opened);
 
@@ -70,10 +75,9 @@ struct PrintResult : PrintStep {
   std::string ticket;  // the ticket option's value the job carried
 };
 
-// The print settings a host starts the panel with: the PPD's default paper,
-// the document's name as the job's, one copy.
-void PrepareHostSettings(HeadlessHost& host, const std::string& ppdPath,
-                         const std::string& document);
+// The print settings a host starts the panel with: the PPD's default paper
+// (as OpenQueue read it), the document's name as the job's, one copy.
+void PrepareHostSettings(HeadlessHost& host, const OpenedQueue& queue, const std::string& document);
 
 // The panel's print (ShouldPrint: it sends the ticket) and the wait until the
 // queue has taken the ticket; answers the ticket option's value. Ends the

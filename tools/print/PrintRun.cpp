@@ -76,7 +76,7 @@ PrintExit RunPrint(const PrintArguments& args, std::ostream& out, std::ostream& 
   if (!library.Load(&error)) return fail(kPrintNotServed, error);
 
   HeadlessHost host(printer);
-  PrepareHostSettings(host, ppdPath, args.document);
+  PrepareHostSettings(host, queue, args.document);
   std::string accountingRefused;
   host.accounting = [&args, &accountingRefused](TavroPDEAccountingRequest& request) {
     std::unique_ptr<AccountingTerminal> terminal = OpenAccountingTerminal();

@@ -6,6 +6,7 @@
 // Print. Runs under tests/support/with-display.sh.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,8 +158,9 @@ class DialogEndToEndTest : public ::testing::Test {
     const int exited = Finish(pid, 60);
     *log = ReadAll(programLog);
     // With TAVRO_DIALOG_MEASURE the program reports its stalls: show them.
-    for (size_t at = log->find("took"); at != std::string::npos; at = log->find("took", at + 1)) {
-      std::cout << appName << ": " << log->substr(at, log->find('\n', at) - at) << "\n";
+    for (size_t at = log->find("Message: "); at != std::string::npos;
+         at = log->find("Message: ", at + 1)) {
+      std::cout << appName << ": " << log->substr(at + 9, log->find('\n', at) - at - 9) << "\n";
     }
     for (size_t at = log->find("longest main-loop stall"); at != std::string::npos;
          at = log->find("longest main-loop stall", at + 1)) {
@@ -278,6 +280,64 @@ TEST_F(DialogEndToEndTest, TheAccountingWindowAsksAfterPrintAndItsCancelStopsThe
     for (const char* sent :
          {"doc.ps", "Command_PSTempFileName", "Command_WritePSTemp", "command_PopupJnData"})
       EXPECT_NE(0u, title.rfind(sent, 0)) << "job " << id << ": " << title;
+    }
+  }
+}
+
+// The printer goes (lpadmin -x) after the tab has shown its features and
+// before Print: one clear message and the documented exit code, and nothing
+// half-submitted (no job of the document or of the ticket on any queue, no
+// ticket file left behind).
+TEST_F(DialogEndToEndTest, APrinterThatVanishesBeforePrintGetsNothingHalfSubmitted) {
+  const std::string pause = cupsd_.Dir() + "/pause";
+  ASSERT_EQ(0, mkdir(pause.c_str(), 0755));
+  setenv("TAVRO_DRIVE_PAUSE", pause.c_str(), 1);
+  const std::string programLog = cupsd_.Dir() + "/program.log";
+  const std::string driverLog = cupsd_.Dir() + "/driver.log";
+  pid_t dialog = Spawn({TAVRO_PRINT_DIALOG, Document()}, programLog);
+  setenv("TAVRO_DRIVE_APP", "tavro-print-dialog", 1);
+  pid_t driver =
+      Spawn({"/usr/bin/python3", TAVRO_DRIVER, "C750", "Short Edge", "Account Number", "47110815"},
+            driverLog);
+  bool ready = false;
+  for (int i = 0; i < 900 && !ready; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ready = access((pause + "/ready").c_str(), F_OK) == 0;
+  }
+  unsetenv("TAVRO_DRIVE_PAUSE");
+  if (!ready) {
+    Finish(driver, 1);
+    Finish(dialog, 1);
+    FAIL() << ReadAll(driverLog) << ReadAll(programLog);
+  }
+  const std::string remove = std::string(PrivateCupsd::kLpadmin) + " -x C750";
+  ASSERT_EQ(0, std::system(remove.c_str()));
+  std::ofstream(pause + "/go").close();
+  const int driven = Finish(driver, 60);
+  const int exited = Finish(dialog, 60);
+  const std::string log = ReadAll(programLog);
+  ASSERT_EQ(0, driven) << ReadAll(driverLog) << log;
+  // The exit code of a queue that does not exist, with one line that says so.
+  EXPECT_EQ(3, exited) << log;
+  const size_t error = log.find("tavro-print-dialog: error: ");
+  ASSERT_NE(std::string::npos, error) << log;
+  const std::string said = log.substr(error, log.find('\n', error) - error);
+  std::cout << said << "\n";
+  EXPECT_NE(std::string::npos, said.find("queue C750 is gone")) << log;
+  EXPECT_NE(std::string::npos, said.find("nothing was submitted")) << log;
+  EXPECT_EQ(std::string::npos, log.find("submitted to C750")) << log;
+
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs(&jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  for (int i = 0; i < count; ++i) {
+    const std::string title = jobs[i].title ? jobs[i].title : "";
+    EXPECT_NE("doc.ps", title) << "job " << jobs[i].id << " on " << jobs[i].dest;
+    EXPECT_EQ(std::string::npos, title.find("PSTemp")) << "job " << jobs[i].id;
+  }
+  cupsFreeJobs(count, jobs);
+  for (const auto& entry :
+       std::filesystem::directory_iterator(cupsd_.Root() + "/Library/Caches/QZV")) {
+    EXPECT_NE(0u, entry.path().filename().string().rfind("Tavro.temp", 0)) << entry.path();
   }
 }
 

@@ -2,7 +2,8 @@
 picks the printer, opens the Tavro Features tab, changes Two-Sided, types a
 job note and presses Print. Arguments: PRINTER TWO_SIDED_CHOICE NOTE_LABEL NOTE
 [SCREENSHOT]; with the choice "-" it only waits for the tab's text NOTE_LABEL
-and prints. With TAVRO_DRIVE_ACCOUNTING="Label=typed;Label?shown;...;BUTTON"
+and prints; an empty NOTE_LABEL types no note. TAVRO_DRIVE_COMBO names the
+pop-up to change (Two-Sided). With TAVRO_DRIVE_ACCOUNTING="Label=typed;Label?shown;...;BUTTON"
 the accounting window must then appear: each Label=typed is typed into the
 field of that name, each Label?shown is the text the field must show first,
 and BUTTON (OK or Cancel) answers it. Exits non-zero with the accessible tree
@@ -18,6 +19,10 @@ PRINTER, CHOICE, NOTE_LABEL, NOTE = sys.argv[1:5]
 SHOT = sys.argv[5] if len(sys.argv) > 5 else None
 APP = os.environ.get("TAVRO_DRIVE_APP", "tavro-print-dialog")
 ACCOUNTING = os.environ.get("TAVRO_DRIVE_ACCOUNTING")
+COMBO = os.environ.get("TAVRO_DRIVE_COMBO", "Two-Sided")
+# With TAVRO_DRIVE_PAUSE=DIR the driver writes DIR/ready before Print and
+# waits for DIR/go: the test changes the world between (a queue goes).
+PAUSE = os.environ.get("TAVRO_DRIVE_PAUSE")
 
 
 def walk(node, depth=0):
@@ -172,9 +177,9 @@ if tab is None:
 click(tab)
 time.sleep(0.5)
 
-combo = wait_for("Two-Sided", lambda: find(app, "combo box", "Two-Sided"))
+combo = wait_for(COMBO, lambda: find(app, "combo box", COMBO))
 if combo is None:
-    fail(app, "the panel of %s shows no Two-Sided" % PRINTER)
+    fail(app, "the panel of %s shows no %s" % (PRINTER, COMBO))
 # The drop-down opens on a click; the keyboard picks the choice, as a
 # person's would.
 toggle = find(combo, "push button")
@@ -186,17 +191,28 @@ time.sleep(0.7)
 subprocess.run(["xdotool", "key", "End", "Return"], check=False)
 time.sleep(0.5)
 if find(combo, "label", CHOICE) is None:
-    fail(app, "Two-Sided did not take %s" % CHOICE)
+    fail(app, "%s did not take %s" % (COMBO, CHOICE))
 
-entry = wait_for("the note", lambda: find(app, "text", NOTE_LABEL))
-if entry is None:
-    fail(app, "no job note %s" % NOTE_LABEL)
-entry.queryEditableText().setTextContents(NOTE)
-time.sleep(0.5)
+if NOTE_LABEL:
+    entry = wait_for("the note", lambda: find(app, "text", NOTE_LABEL))
+    if entry is None:
+        fail(app, "no job note %s" % NOTE_LABEL)
+    entry.queryEditableText().setTextContents(NOTE)
+    time.sleep(0.5)
 if SHOT:
     subprocess.run(["import", "-window", "root", SHOT], check=False)
 
-press(app, "Print")
+if PAUSE:
+    open(os.path.join(PAUSE, "ready"), "w").close()
+    if wait_for("the go", lambda: os.path.exists(os.path.join(PAUSE, "go")), 60) is None:
+        fail(app, "the test never said go")
+
+label = find(app, "label", "Print")
+button = label.parent if label is not None and label.parent.getRoleName() == "push button" else None
+if button is None:
+    fail(app, "no Print button")
+action = button.queryAction()
+action.doAction(0)
 print("drive: printed")
 if ACCOUNTING:
     answer_accounting(app, ACCOUNTING)

@@ -339,11 +339,20 @@ TEST_F(PaneWidgetTest, DefaultsButtonPutsTheWidgetsBack) {
   Open();
   EXPECT_TRUE(gtk_widget_get_visible(view_->Button(PanelButton::kCustomizeQuickAccess)));
   Choose("*Duplex", 1);
+  gtk_editable_set_text(GTK_EDITABLE(Control("*Notes1")), "4711");
+  Spin();
+  GtkWidget* duplex = Control("*Duplex");
   g_signal_emit_by_name(view_->Button(PanelButton::kDefaults), "clicked");
   Spin();
   EXPECT_EQ("None", Value("*Duplex"));
   EXPECT_EQ(0u, gtk_drop_down_get_selected(GTK_DROP_DOWN(Control("*Duplex"))));
   EXPECT_EQ("duplex-off.png", IconFile("*Duplex"));
+  // The same entries keep their widgets (making them anew stalled the
+  // dialog), and the note's field shows the note as the reset left it.
+  EXPECT_EQ(duplex, Control("*Duplex"));
+  EXPECT_EQ(view_->Controller()->WidgetForTag(Tag("*Notes1"))->text,
+            gtk_editable_get_text(GTK_EDITABLE(Control("*Notes1"))));
+  EXPECT_NE("4711", Value("*Notes1"));
 }
 
 namespace {
