@@ -280,7 +280,6 @@ TEST_F(DialogEndToEndTest, TheAccountingWindowAsksAfterPrintAndItsCancelStopsThe
     for (const char* sent :
          {"doc.ps", "Command_PSTempFileName", "Command_WritePSTemp", "command_PopupJnData"})
       EXPECT_NE(0u, title.rfind(sent, 0)) << "job " << id << ": " << title;
-    }
   }
 }
 

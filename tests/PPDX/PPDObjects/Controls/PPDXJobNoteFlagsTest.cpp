@@ -159,7 +159,9 @@ TEST(JobNoteTextRule, EveryFaultHasItsOwnLine) {
   for (F a : faults) {
     EXPECT_GT(std::string(JobNoteTextFaultMessage(a)).size(), 10u);
     for (F b : faults)
-      if (a != b) EXPECT_STRNE(JobNoteTextFaultMessage(a), JobNoteTextFaultMessage(b));
+      if (a != b) {
+        EXPECT_STRNE(JobNoteTextFaultMessage(a), JobNoteTextFaultMessage(b));
+      }
   }
 }
 
