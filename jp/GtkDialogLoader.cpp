@@ -58,8 +58,8 @@ Pairs Widen(const TextPairs& pairs) {
   return out;
 }
 
-// The queue's PPD as the panel names it in its server data (without
-// two-way data; with it the dialog shows the keys without the PPD's help).
+// The queue's PPD as the panel names it in its server data (without two-way
+// data), for a panel that does not hand it over on its own.
 std::string PPDPathFromServerData(ComponentSession& session) {
   const SDMCallbackTable& t = session.Table();
   if (t.serverData == nullptr) return std::string();
@@ -198,7 +198,8 @@ class GtkDialog : public JobPropertiesDialog {
   int Run(ComponentSession& session, const std::string& title) override {
     DialogRequest request;
     request.title = title;
-    request.ppdPath = PPDPathFromServerData(session);
+    request.ppdPath =
+        session.QueuePPD().empty() ? PPDPathFromServerData(session) : session.QueuePPD();
     request.values = Narrow(session.JobValues());
     request.readOnly = Narrow(session.ReadOnly());
     request.veiled = Narrow(session.Veiled());

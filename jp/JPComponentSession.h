@@ -43,6 +43,8 @@ class ComponentSession {
   };
   void SetStatusCallbacks(StatusCallbacks callbacks) { status_ = callbacks; }
   const StatusCallbacks& Status() const { return status_; }
+  void SetQueuePPD(std::string path) { queuePPD_ = std::move(path); }
+  const std::string& QueuePPD() const { return queuePPD_; }
   SDMTextFn GetLocalPresets() const { return getLocalPresets_; }
   SDMSetTextFn SetLocalPresets() const { return setLocalPresets_; }
 
@@ -69,6 +71,7 @@ class ComponentSession {
   SDMTextFn getLocalPresets_ = nullptr;
   SDMSetTextFn setLocalPresets_ = nullptr;
   StatusCallbacks status_;
+  std::string queuePPD_;
   std::string record_;
 };
 

@@ -133,6 +133,13 @@ JP_EXPORT int32_t JP1_1SetStatusCallbacks(void* handle, SDMStatusUpdateFn reques
   return 0;
 }
 
+JP_EXPORT int32_t JP1_1SetQueuePPD(void* handle, const char* path) {
+  ComponentSession* s = Find(handle);
+  if (s == nullptr) return kSDMInvalidArgument;
+  s->SetQueuePPD(path ? std::string(path, strnlen(path, 4096)) : std::string());
+  return 0;
+}
+
 JP_EXPORT int32_t JP1_1OpenUI(void* handle, const char* title, int32_t /*style*/, int32_t /*flags*/,
                               int32_t* result) {
   ComponentSession* s = Find(handle);

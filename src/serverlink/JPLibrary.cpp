@@ -59,6 +59,7 @@ bool ResolveAll(void* handle, JPLibraryCalls& c) {
       Resolve(handle, "SDMDllEnd", c.sdmDllEnd);
   Resolve(handle, "JP1_1SetPresetCallbacks", c.setPresetCallbacks);
   Resolve(handle, "JP1_1SetStatusCallbacks", c.setStatusCallbacks);
+  Resolve(handle, "JP1_1SetQueuePPD", c.setQueuePPD);
   return ok;
 }
 

@@ -29,6 +29,7 @@ struct JPLibraryCalls {
   SDMDllEndFn sdmDllEnd = nullptr;
   JP1_1SetPresetCallbacksFn setPresetCallbacks = nullptr;  // optional
   JP1_1SetStatusCallbacksFn setStatusCallbacks = nullptr;  // optional
+  JP1_1SetQueuePPDFn setQueuePPD = nullptr;                // optional
 };
 
 // The configured folder; empty gives TAVRO_JP_DIR back its say.

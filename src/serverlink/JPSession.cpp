@@ -162,6 +162,10 @@ void OpenUI(const char* mode) {
   if (c.setStatusCallbacks != nullptr)
     c.setStatusCallbacks(handle, sdmFuncPtrRequestStatusUpdate, sdmFuncPtrPollStatusUpdate,
                          sdmFuncPtrStopStatusUpdate);
+  if (c.setQueuePPD != nullptr) {
+    const std::string ppd(FieldText(shared->ppdLocation, sizeof shared->ppdLocation));
+    if (!ppd.empty()) c.setQueuePPD(handle, ppd.c_str());
+  }
 
   const JPSessionHost& host = GetJPSessionHost();
   char title[kTitleBytes];

@@ -153,6 +153,11 @@ typedef int32_t (*SDMStatusUpdateFn)(void* ctx, int32_t section);
 typedef int32_t (*JP1_1SetStatusCallbacksFn)(void* handle, SDMStatusUpdateFn request,
                                              SDMStatusUpdateFn poll, SDMStatusUpdateFn stop);
 
+/* Optional: the queue's PPD (a UTF-8 path), given after the session began,
+ * so that a dialog labels and groups the features with two-way data too (the
+ * two-way server data names no PPD). */
+typedef int32_t (*JP1_1SetQueuePPDFn)(void* handle, const char* path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -601,6 +601,11 @@ TEST_F(FullPropertiesDialogTest, PrinterStatusShowsTheQueuesTraysAndTonersAndAFa
   Run([](GtkWindow* window) {
     // Checked apart, so that a failed check still closes the dialog.
     [window] {
+      // With two-way data too, the features come labelled and grouped from
+      // the queue's PPD, not as bare keys.
+      GtkWidget* duplex = ShowPageWith(window, "Duplex");
+      ASSERT_NE(nullptr, duplex);
+      EXPECT_TRUE(GTK_IS_DROP_DOWN(duplex));
       GtkWidget* stack = FindNamed(GTK_WIDGET(window), "pages");
       gtk_stack_set_visible_child_name(GTK_STACK(stack), "status");
       GtkWidget* trays = FindNamed(GTK_WIDGET(window), "status-trays");
