@@ -21,53 +21,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/PrivateCupsd.h"
 
 namespace {
 
 const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& output) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE* out = std::fopen(output.c_str(), "w");
-    if (out) {
-      dup2(fileno(out), 1);
-      dup2(fileno(out), 2);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The exit code, or -1 when the process had to be killed after `seconds`.
-int Finish(pid_t pid, int seconds) {
-  int status = 0;
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
+using testsupport::Finish;
+using testsupport::ReadAll;
+using testsupport::Replace;
+using testsupport::Spawn;
 
 class DialogEndToEndTest : public ::testing::Test {
  protected:
