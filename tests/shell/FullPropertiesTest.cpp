@@ -34,35 +34,21 @@
 #include "serverlink/WaitClock.h"
 #include "shell/HeadlessHost.h"
 #include "shell/TavroFeaturesPDE.h"
+#include "support/PanelTestKit.h"
 #include "support/TempDir.h"
+#include "support/TextFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::InstantClock;
+using testsupport::Panel;
+using testsupport::PanelDeleter;
+using testsupport::ReadAll;
+using testsupport::Replace;
+
 const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
-class InstantClock : public WaitClock {
- public:
-  void SleepMs(int milliseconds) override { now_ += milliseconds / 1000.0; }
-  double NowSeconds() override { return now_; }
-
- private:
-  double now_ = 0;
-};
 
 class FakeAddress : public AddressController {
  public:
@@ -88,13 +74,6 @@ class AddressView : public HeadlessPanelView {
  private:
   FakeAddress* address_;
 };
-
-struct PanelDeleter {
-  void operator()(TavroFeaturesPDE* panel) const {
-    if (panel) panel->Release();
-  }
-};
-using Panel = std::unique_ptr<TavroFeaturesPDE, PanelDeleter>;
 
 class FullPropertiesTest : public ::testing::Test {
  protected:
@@ -159,7 +138,7 @@ class FullPropertiesTest : public ::testing::Test {
 
   // The sample, its dialog extension in the test's folder.
   std::string SamplePPD() const {
-    return Replace(ReadWhole(kSamplePPD), "/usr/lib/tavro/TavroFeatures.plugin",
+    return Replace(ReadAll(kSamplePPD), "/usr/lib/tavro/TavroFeatures.plugin",
                    dir_.Path() + "/pde/TavroFeatures.plugin");
   }
 
@@ -322,7 +301,7 @@ TEST_F(FullPropertiesTest, LocalPresetsGoThroughTheQueueAndComeBackNextOpening) 
 
   // No message yet: an empty file, and an empty text sent back.
   ASSERT_TRUE(exchange.readLocalPresetsDataFromDynamicPPD());
-  EXPECT_EQ("", ReadWhole(file));
+  EXPECT_EQ("", ReadAll(file));
   const std::string presets = "<presets><preset name=\"Caf\xC3\xA9\"/></presets>";
   std::ofstream(file, std::ios::trunc) << presets;
   ASSERT_TRUE(exchange.writeLocalJPPresetsToDynamicPPD());
@@ -333,7 +312,7 @@ TEST_F(FullPropertiesTest, LocalPresetsGoThroughTheQueueAndComeBackNextOpening) 
   WriteTwoWayData();
   address_.text = "10.0.0.5";
   panel_->launchFullProperties();
-  EXPECT_EQ(presets, ReadWhole(file));
+  EXPECT_EQ(presets, ReadAll(file));
   struct stat st {};
   ASSERT_EQ(0, ::stat(fs::path(file).parent_path().c_str(), &st));
   EXPECT_EQ(0700u, st.st_mode & 0777u);

@@ -40,44 +40,21 @@
 #include "shell/PopupJobNoteState.h"
 #include "shell/QuickAccessChooser.h"
 #include "shell/TavroFeaturesPDEPlugIn.h"
+#include "support/PanelTestKit.h"
 #include "support/TempDir.h"
+#include "support/TextFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::InstantClock;
+using testsupport::Panel;
+using testsupport::PanelDeleter;
+using testsupport::ReadAll;
+using testsupport::Replace;
+
 const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
-// The waits for command jobs pass at once: time moves only by the sleeps.
-class InstantClock : public WaitClock {
- public:
-  void SleepMs(int milliseconds) override { now_ += milliseconds / 1000.0; }
-  double NowSeconds() override { return now_; }
-
- private:
-  double now_ = 0;
-};
-
-// A panel released however the test ends.
-struct PanelDeleter {
-  void operator()(TavroFeaturesPDE* panel) const {
-    if (panel) panel->Release();
-  }
-};
-using Panel = std::unique_ptr<TavroFeaturesPDE, PanelDeleter>;
 
 class PanelLifecycleTest : public ::testing::Test {
  protected:
@@ -110,7 +87,7 @@ class PanelLifecycleTest : public ::testing::Test {
   }
 
   // A queue of the given PPD text; its host callback.
-  HeadlessHost& Queue(const std::string& name, const std::string& ppdText = ReadWhole(kSamplePPD),
+  HeadlessHost& Queue(const std::string& name, const std::string& ppdText = ReadAll(kSamplePPD),
                       const std::string& makeAndModel = "") {
     const std::string ppd = dir_.Path() + "/" + name + ".source.ppd";
     std::ofstream(ppd) << ppdText;
@@ -222,7 +199,7 @@ TEST(Automation, PresetNamesCountUpWithoutLeadingZeroFrom10) {
 }
 
 TEST_F(PanelLifecycleTest, OnlyListedPPDsWithAControllerVersionGetAPanel) {
-  const std::string sample = ReadWhole(kSamplePPD);
+  const std::string sample = ReadAll(kSamplePPD);
   struct Case {
     const char* name;
     std::string ppd;
@@ -352,10 +329,10 @@ TEST_F(PanelLifecycleTest, PrintingHandsTheTicketOverByCommandsFrom107AndAsAFile
       for (const PMJobInfo& job : commands) EXPECT_EQ(kPMJobCompleted, job.state);
       // The queue's side wrote the file the settings name.
       EXPECT_EQ(0u, name.rfind("/Library/Caches/QZV/Tavro.temp", 0)) << name;
-      EXPECT_NE(std::string::npos, ReadWhole(SystemPath(name)).find("<plist")) << name;
+      EXPECT_NE(std::string::npos, ReadAll(SystemPath(name)).find("<plist")) << name;
     } else {
       EXPECT_TRUE(commands.empty());
-      EXPECT_NE(std::string::npos, ReadWhole(name).find("<plist")) << name;
+      EXPECT_NE(std::string::npos, ReadAll(name).find("<plist")) << name;
     }
     const size_t before = CommandJobs().size();
     panel->PrintWindowWillClose();
@@ -412,7 +389,7 @@ TEST_F(PanelLifecycleTest, ClosingWithoutPrintingKeepsATicketAndSendsNothing) {
 
 TEST_F(PanelLifecycleTest, AnAccountingCancelStopsThePrintBeforeTheTicket) {
   HeadlessHost& host =
-      Queue("Cancel", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+      Queue("Cancel", Replace(ReadAll(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
                               "*DefaultQZDisplayJobTracking: True"));
   Panel panel = Make(host);
   ASSERT_TRUE(panel);
@@ -433,7 +410,7 @@ TEST_F(PanelLifecycleTest, AnAccountingCancelStopsThePrintBeforeTheTicket) {
 
 TEST_F(PanelLifecycleTest, AccountingNotesTypedInTheWindowReachTheTicketAndTheRecord) {
   HeadlessHost& host =
-      Queue("Notes", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+      Queue("Notes", Replace(ReadAll(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
                              "*DefaultQZDisplayJobTracking: True"));
   Panel panel = Make(host);
   ASSERT_TRUE(panel);
@@ -452,7 +429,7 @@ TEST_F(PanelLifecycleTest, AccountingNotesTypedInTheWindowReachTheTicketAndTheRe
 
 TEST_F(PanelLifecycleTest, AHostWithoutAWindowAnswersTheAccountingNotesThroughItsCallback) {
   HeadlessHost& host =
-      Queue("Callback", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+      Queue("Callback", Replace(ReadAll(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
                                 "*DefaultQZDisplayJobTracking: True"));
   std::vector<TavroPDEAccountingRequest> asked;
   host.accounting = [&asked](TavroPDEAccountingRequest& request) {
@@ -478,7 +455,7 @@ TEST_F(PanelLifecycleTest, AHostWithoutAWindowAnswersTheAccountingNotesThroughIt
 
 TEST_F(PanelLifecycleTest, WithoutAWindowRequiredAccountingNotesRefuseThePrint) {
   HeadlessHost& host =
-      Queue("NoWindow", Replace(ReadWhole(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
+      Queue("NoWindow", Replace(ReadAll(kSamplePPD), "*DefaultQZDisplayJobTracking: False",
                                 "*DefaultQZDisplayJobTracking: True"));
   Panel panel = Make(host);
   ASSERT_TRUE(panel);
@@ -489,7 +466,7 @@ TEST_F(PanelLifecycleTest, WithoutAWindowRequiredAccountingNotesRefuseThePrint) 
 TEST_F(PanelLifecycleTest, TheQuickAccessChooserStartsFromThePanelAndStoresItsAnswer) {
   // The PPD's shortcut list also names a range control, which the pane cannot show.
   HeadlessHost& host =
-      Queue("Chooser", Replace(ReadWhole(kSamplePPD), "*%QZShortcut *Duplex",
+      Queue("Chooser", Replace(ReadAll(kSamplePPD), "*%QZShortcut *Duplex",
                                "*%QZShortcut *QZCopiesPerSet\n*%QZShortcut *Duplex"));
   Panel panel = Make(host);
   ASSERT_TRUE(panel);
@@ -560,7 +537,7 @@ TEST_F(PanelLifecycleTest, ProcessWidePanelsStayConsistentInEveryOrderOfRelease)
 
 TEST_F(PanelLifecycleTest, ThePanelShowsTheMakeAndModelByTheCutRule) {
   HeadlessHost& host =
-      Queue("Named", ReadWhole(kSamplePPD), "Tavro C750 PostScript Controller 10.41 Office");
+      Queue("Named", ReadAll(kSamplePPD), "Tavro C750 PostScript Controller 10.41 Office");
   Panel panel = Make(host);
   ASSERT_TRUE(panel);
   EXPECT_EQ("Tavro C750 PostScript Controller", panel->panelView()->PrinterNameText());

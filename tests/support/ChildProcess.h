@@ -9,27 +9,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/TextFiles.h"
+
 namespace testsupport {
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// `text` with the first `from` replaced by `to` (unchanged without one).
-inline std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // Starts argv[0] (a path) with standard output and error in `output`.
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& output) {

@@ -33,11 +33,16 @@
 #include "serverlink/WaitClock.h"
 #include "shell/HeadlessHost.h"
 #include "shell/TavroFeaturesPDE.h"
+#include "support/PanelTestKit.h"
 #include "support/TempDir.h"
+#include "support/TextFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::InstantClock;
+using testsupport::PanelDeleter;
 
 GtkWidget* FindNamed(GtkWidget* root, const std::string& name) {
   if (!root) return nullptr;
@@ -114,15 +119,6 @@ gboolean Poll(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-class InstantClock : public WaitClock {
- public:
-  void SleepMs(int milliseconds) override { now_ += milliseconds / 1000.0; }
-  double NowSeconds() override { return now_; }
-
- private:
-  double now_ = 0;
-};
-
 // The address dialog with two-way data on.
 class TwoWayAddress : public AddressController {
  public:
@@ -140,12 +136,6 @@ class TwoWayView : public HeadlessPanelView {
 
  private:
   TwoWayAddress address_;
-};
-
-struct PanelDeleter {
-  void operator()(TavroFeaturesPDE* panel) const {
-    if (panel) panel->Release();
-  }
 };
 
 class FullPropertiesDialogTest : public ::testing::Test {

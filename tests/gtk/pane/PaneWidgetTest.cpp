@@ -28,27 +28,26 @@
 #include "serverlink/WaitClock.h"
 #include "shell/HeadlessHost.h"
 #include "shell/TavroFeaturesPDE.h"
+#include "support/PanelTestKit.h"
 #include "support/TempDir.h"
+#include "support/TextFiles.h"
 
 // The chooser's lists are GtkTreeViews (deprecated only after GTK 4.8).
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
 
-const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
+using testsupport::InstantClock;
+using testsupport::PanelDeleter;
+using testsupport::ReadAll;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
 
 // The sample without its administrator's template, with markup in a user
 // name, collating off forbidden on transparencies, and the PIN note among
 // the shortcuts.
 std::string TestPPDText() {
-  std::istringstream in(ReadWhole(kSamplePPD));
+  std::istringstream in(ReadAll(kSamplePPD));
   std::string text, line;
   while (std::getline(in, line)) {
     if (line.rfind("*DMT_", 0) == 0 || line.find("*DMT_Injection:") != std::string::npos) continue;
@@ -75,21 +74,6 @@ void Collect(GtkWidget* widget, Pred pred, std::vector<GtkWidget*>& out) {
        child = gtk_widget_get_next_sibling(child))
     Collect(child, pred, out);
 }
-
-class InstantClock : public WaitClock {
- public:
-  void SleepMs(int milliseconds) override { now_ += milliseconds / 1000.0; }
-  double NowSeconds() override { return now_; }
-
- private:
-  double now_ = 0;
-};
-
-struct PanelDeleter {
-  void operator()(TavroFeaturesPDE* panel) const {
-    if (panel) panel->Release();
-  }
-};
 
 class PaneWidgetTest : public ::testing::Test {
  protected:
@@ -330,7 +314,7 @@ TEST_F(PaneWidgetTest, RightToLeftMirrorsTheColumns) {
 }
 
 TEST_F(PaneWidgetTest, TemplateHidesTheCustomization) {
-  Open(ReadWhole(kSamplePPD));  // the sample carries an administrator's template
+  Open(ReadAll(kSamplePPD));  // the sample carries an administrator's template
   EXPECT_FALSE(gtk_widget_get_visible(view_->Button(PanelButton::kCustomizeQuickAccess)));
   EXPECT_TRUE(gtk_widget_get_visible(view_->Button(PanelButton::kDefaults)));
 }
@@ -491,7 +475,7 @@ TEST_F(PaneWidgetTest, ClosingThePanelClosesTheChooserUnchanged) {
 // Every feature of a long PPD in one grid (the pane's grid over the whole
 // list): it scrolls, and its last menu still works.
 TEST_F(PaneWidgetTest, TwoHundredFeaturesScrollAndStayUsable) {
-  std::string ppd = ReadWhole(TAVRO_GENERATED_PPD);
+  std::string ppd = ReadAll(TAVRO_GENERATED_PPD);
   const size_t name = ppd.find("BENCHV.PPD");
   ASSERT_NE(std::string::npos, name);
   ppd.replace(name, 10, "TAVC750.PPD");  // a PPD the bundle serves
