@@ -2,6 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/Exchange.h"
 #include "platform/Wait.h"
 
 namespace {
@@ -159,13 +164,24 @@ long long LongestHostStretchUs() {
   return Stalls().longestHost;
 }
 
-bool GlibWait(int milliseconds) {
+namespace {
+
+// The thread that runs the dialog's main loop (the one that installed the
+// waits); waits and exchanges on any other thread block in place.
+std::thread::id& LoopThread() {
+  static std::thread::id id;
+  return id;
+}
+
+bool OnLoopThread() {
+  return std::this_thread::get_id() == LoopThread();
+}
+
+// Turns the default main context until `finished` says so, as one wait of
+// the current run (progress after a while, the stall watch's books).
+template <class Finished>
+void TurnLoopUntil(Finished finished) {
   WaitRun& run = Run();
-  if (run.watch == 0) {
-    run.started = g_get_monotonic_time();
-    run.watch = g_timeout_add(50, Watch, nullptr);
-  }
-  if (run.cancelled) return false;
   // The host's work stops while the loop turns, and starts again after.
   StallWatch& stalls = Stalls();
   const int hostDepth = stalls.hostDepth;
@@ -174,20 +190,63 @@ bool GlibWait(int milliseconds) {
   const gint64 waitStart = g_get_monotonic_time();
   ++stalls.waitDepth;
   ++run.depth;
-  bool fired = false;
-  const guint timer = g_timeout_add(static_cast<guint>(milliseconds), Fired, &fired);
-  while (!fired && !run.cancelled) g_main_context_iteration(nullptr, TRUE);
-  if (!fired) g_source_remove(timer);
+  while (!finished()) g_main_context_iteration(nullptr, TRUE);
   --run.depth;
   run.lastEnd = g_get_monotonic_time();
   stalls.hostDepth = hostDepth;
   stalls.hostStart = run.lastEnd;
   if (--stalls.waitDepth == 0) stalls.waited += run.lastEnd - waitStart;
+}
+
+void StartRun() {
+  WaitRun& run = Run();
+  if (run.watch == 0) {
+    run.started = g_get_monotonic_time();
+    run.watch = g_timeout_add(50, Watch, nullptr);
+  }
+}
+
+void ExchangeHookCall(void (*call)(void*), void* callData, void*) {
+  GlibRunOffLoop(call, callData);
+}
+
+}  // namespace
+
+bool GlibWait(int milliseconds) {
+  if (!OnLoopThread()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return true;
+  }
+  StartRun();
+  WaitRun& run = Run();
+  if (run.cancelled) return false;
+  bool fired = false;
+  const guint timer = g_timeout_add(static_cast<guint>(milliseconds), Fired, &fired);
+  TurnLoopUntil([&] { return fired || run.cancelled; });
+  if (!fired) g_source_remove(timer);
   return !run.cancelled;
 }
 
+void GlibRunOffLoop(void (*call)(void*), void* data) {
+  if (!OnLoopThread()) return call(data);
+  StartRun();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    call(data);
+    done.store(true);
+    // Ends the loop's sleep, whichever source it waits for.
+    g_main_context_wakeup(nullptr);
+  });
+  // A cancel of the run cannot cut an exchange short: its own time limit
+  // ends it.
+  TurnLoopUntil([&] { return done.load(); });
+  worker.join();
+}
+
 void InstallGlibWaits() {
+  LoopThread() = std::this_thread::get_id();
   SetWaitHook({&HookWait, nullptr});
+  SetExchangeHook({&ExchangeHookCall, nullptr});
 }
 
 long long LongestMainLoopStallUs() {

@@ -1,7 +1,8 @@
 // Waits that keep the GLib main loop turning: the panel's pauses (command
 // jobs, files, the job properties component) run the default main context
-// for their time instead of sleeping, so that the dialog keeps drawing and
-// answering. After 200 ms of one run of waits a small modal window shows
+// for their time instead of sleeping, and its exchanges with the scheduler
+// run on a thread while the context turns, so that the dialog keeps drawing
+// and answering. After 200 ms of one run of waits a small modal window shows
 // progress with a Cancel button; a cancel makes every wait of that run
 // return false at once.
 #pragma once
@@ -10,7 +11,14 @@
 // person cancelled the current run of waits.
 bool GlibWait(int milliseconds);
 
-// Installs GlibWait as this process's wait (the seam of platform/Wait.h).
+// Runs `call(data)` on a thread of its own while the default main context
+// turns, and returns once the call has ended (progress after 200 ms, as for
+// a wait). Off the loop's thread it runs the call in place.
+void GlibRunOffLoop(void (*call)(void*), void* data);
+
+// Installs GlibWait as this process's wait and GlibRunOffLoop as its
+// exchanges with the scheduler (platform/Wait.h, platform/Exchange.h), from
+// the thread that runs the main loop.
 void InstallGlibWaits();
 
 // The longest time, in microseconds, that the main loop went without turning

@@ -8,11 +8,12 @@
 #include "shell/HeadlessHost.h"
 
 // The panel's host in a GTK dialog: the headless host's objects, with waits
-// that keep the main loop turning.
+// and exchanges with the scheduler that keep the main loop turning.
 class DialogHost : public HeadlessHost {
  public:
   using HeadlessHost::HeadlessHost;
   bool Wait(int milliseconds) override { return GlibWait(milliseconds); }
+  void RunExchange(void (*call)(void*), void* data) override { GlibRunOffLoop(call, data); }
 };
 
 namespace {

@@ -1,5 +1,6 @@
 // The CUPS back end: every call opens its own connection to the scheduler
-// that libcups names (CUPS_SERVER), bounded by PrintingTimeoutMs().
+// that libcups names (CUPS_SERVER), bounded by PrintingTimeoutMs(), and runs
+// as one exchange (Exchange.h), off a host's main loop when it asks.
 #include <cups/cups.h>
 #include <cups/ppd.h>
 #include <sys/stat.h>
@@ -11,13 +12,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
+#include "platform/Exchange.h"
 #include "platform/PrintingBackends.h"
 #include "platform/SystemSettings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// One exchange: the body runs through the exchange hook, maybe on another
+// thread, and touches only its captures.
+template <class Body>
+OSStatus Exchange(Body&& body) {
+  OSStatus status = kPMGeneralError;
+  RunExchange([&] { status = body(); });
+  return status;
+}
 
 struct Connection {
   http_t* http = nullptr;
@@ -69,20 +81,22 @@ using IppPtr = std::unique_ptr<ipp_t, IppDelete>;
 
 // Get-Printer-Attributes for one queue.
 OSStatus PrinterAttributes(std::string_view name, IppPtr* response) {
-  Connection c;
-  if (OSStatus s = Connect(&c); s != noErr) return s;
-  static const char* const kAttributes[] = {
-      "printer-name",  "printer-info",          "printer-make-and-model", "device-uri",
-      "printer-state", "printer-state-message", "printer-state-reasons"};
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               PrinterURI(name).c_str());
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
-  IppPtr reply(cupsDoRequest(c.http, request, "/"));
-  if (!reply || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return Failure(c);
-  *response = std::move(reply);
-  return noErr;
+  return Exchange([&]() -> OSStatus {
+    Connection c;
+    if (OSStatus s = Connect(&c); s != noErr) return s;
+    static const char* const kAttributes[] = {
+        "printer-name",  "printer-info",          "printer-make-and-model", "device-uri",
+        "printer-state", "printer-state-message", "printer-state-reasons"};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 PrinterURI(name).c_str());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+    IppPtr reply(cupsDoRequest(c.http, request, "/"));
+    if (!reply || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return Failure(c);
+    *response = std::move(reply);
+    return noErr;
+  });
 }
 
 std::string StringAttribute(ipp_t* ipp, const char* name) {
@@ -95,7 +109,9 @@ std::string StringAttribute(ipp_t* ipp, const char* name) {
 // scheduler names them, and the folder goes when the process ends.
 class PPDFolder {
  public:
-  const std::string& Path() {
+  // Exchanges may run side by side on threads of their own.
+  std::string Path() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (path_.empty()) {
       path_ = NSTemporaryDirectory() + "tavro-ppd-" + std::to_string(getpid());
       std::error_code ec;
@@ -111,6 +127,7 @@ class PPDFolder {
   }
 
  private:
+  std::mutex mutex_;
   std::string path_;
 };
 
@@ -120,31 +137,33 @@ PPDFolder& DownloadFolder() {
 }
 
 OSStatus FetchPPD(std::string_view name, std::string* path) {
-  Connection c;
-  if (OSStatus s = Connect(&c); s != noErr) return s;
-  std::string target = DownloadFolder().Path() + "/" + std::string(name) + ".ppd";
-  char buffer[PATH_MAX];
-  snprintf(buffer, sizeof buffer, "%s", target.c_str());
-  time_t modtime = 0;
-  std::string queue(name);
-  http_status_t status = cupsGetPPD3(c.http, queue.c_str(), &modtime, buffer, sizeof buffer);
-  if (status != HTTP_STATUS_OK) {
-    if (c.timedOut) return kPMTimeout;
-    return status == HTTP_STATUS_NOT_FOUND ? kPMInvalidPrinter : kPMGeneralError;
-  }
-  // On a local scheduler libcups links to the scheduler's own file: give
-  // that file's real path, which stays current as commands update it.
-  std::error_code ec;
-  if (fs::is_symlink(buffer, ec)) {
-    fs::path real = fs::canonical(buffer, ec);
-    if (!ec) {
-      fs::remove(buffer, ec);
-      *path = real.string();
-      return noErr;
+  return Exchange([&]() -> OSStatus {
+    Connection c;
+    if (OSStatus s = Connect(&c); s != noErr) return s;
+    std::string target = DownloadFolder().Path() + "/" + std::string(name) + ".ppd";
+    char buffer[PATH_MAX];
+    snprintf(buffer, sizeof buffer, "%s", target.c_str());
+    time_t modtime = 0;
+    std::string queue(name);
+    http_status_t status = cupsGetPPD3(c.http, queue.c_str(), &modtime, buffer, sizeof buffer);
+    if (status != HTTP_STATUS_OK) {
+      if (c.timedOut) return kPMTimeout;
+      return status == HTTP_STATUS_NOT_FOUND ? kPMInvalidPrinter : kPMGeneralError;
     }
-  }
-  *path = buffer;
-  return noErr;
+    // On a local scheduler libcups links to the scheduler's own file: give
+    // that file's real path, which stays current as commands update it.
+    std::error_code ec;
+    if (fs::is_symlink(buffer, ec)) {
+      fs::path real = fs::canonical(buffer, ec);
+      if (!ec) {
+        fs::remove(buffer, ec);
+        *path = real.string();
+        return noErr;
+      }
+    }
+    *path = buffer;
+    return noErr;
+  });
 }
 
 // Create-Job on our own connection: cupsCreateJob first looks the queue up
@@ -227,49 +246,53 @@ class CupsPrinter final : public PMPrinter {
   OSStatus PPDPath(std::string* path) const override { return FetchPPD(name_, path); }
 
   OSStatus SendCommand(std::string_view text, std::string_view commandName, int* jobId) override {
-    Connection c;
-    if (OSStatus s = Connect(&c); s != noErr) return s;
-    std::string title(commandName);
-    int id = CreateJob(c.http, name_, title);
-    if (id <= 0) return Failure(c);
-    bool sent = cupsStartDocument(c.http, name_.c_str(), id, "command", CUPS_FORMAT_COMMAND, 1) ==
-                    HTTP_STATUS_CONTINUE &&
-                (text.empty() ||
-                 cupsWriteRequestData(c.http, text.data(), text.size()) == HTTP_STATUS_CONTINUE);
-    ipp_status_t finished = cupsFinishDocument(c.http, name_.c_str());
-    if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-      OSStatus failure = Failure(c);
-      cupsCancelJob2(c.http, name_.c_str(), id, 0);
-      return failure;
-    }
-    if (jobId) *jobId = id;
-    return noErr;
+    return Exchange([&]() -> OSStatus {
+      Connection c;
+      if (OSStatus s = Connect(&c); s != noErr) return s;
+      std::string title(commandName);
+      int id = CreateJob(c.http, name_, title);
+      if (id <= 0) return Failure(c);
+      bool sent = cupsStartDocument(c.http, name_.c_str(), id, "command", CUPS_FORMAT_COMMAND, 1) ==
+                      HTTP_STATUS_CONTINUE &&
+                  (text.empty() ||
+                   cupsWriteRequestData(c.http, text.data(), text.size()) == HTTP_STATUS_CONTINUE);
+      ipp_status_t finished = cupsFinishDocument(c.http, name_.c_str());
+      if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        OSStatus failure = Failure(c);
+        cupsCancelJob2(c.http, name_.c_str(), id, 0);
+        return failure;
+      }
+      if (jobId) *jobId = id;
+      return noErr;
+    });
   }
 
   OSStatus PrintFile(const PMDocumentJob& job, int* jobId) override {
-    std::unique_ptr<FILE, decltype(&fclose)> file(fopen(job.path.c_str(), "rb"), &fclose);
-    if (!file) return kPMInvalidParameter;
-    Connection c;
-    if (OSStatus s = Connect(&c); s != noErr) return s;
-    int id = CreateJob(c.http, name_, job.title, job.options);
-    if (id <= 0) return Failure(c);
-    std::string docName = fs::path(job.path).filename().string();
-    bool sent = cupsStartDocument(c.http, name_.c_str(), id, docName.c_str(), job.format.c_str(),
-                                  1) == HTTP_STATUS_CONTINUE;
-    char buffer[65536];
-    size_t n = 0;
-    while (sent && (n = fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-      sent = cupsWriteRequestData(c.http, buffer, n) == HTTP_STATUS_CONTINUE;
-    }
-    if (ferror(file.get())) sent = false;
-    ipp_status_t finished = cupsFinishDocument(c.http, name_.c_str());
-    if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-      OSStatus failure = Failure(c);
-      cupsCancelJob2(c.http, name_.c_str(), id, 0);
-      return failure;
-    }
-    if (jobId) *jobId = id;
-    return noErr;
+    return Exchange([&]() -> OSStatus {
+      std::unique_ptr<FILE, decltype(&fclose)> file(fopen(job.path.c_str(), "rb"), &fclose);
+      if (!file) return kPMInvalidParameter;
+      Connection c;
+      if (OSStatus s = Connect(&c); s != noErr) return s;
+      int id = CreateJob(c.http, name_, job.title, job.options);
+      if (id <= 0) return Failure(c);
+      std::string docName = fs::path(job.path).filename().string();
+      bool sent = cupsStartDocument(c.http, name_.c_str(), id, docName.c_str(), job.format.c_str(),
+                                    1) == HTTP_STATUS_CONTINUE;
+      char buffer[65536];
+      size_t n = 0;
+      while (sent && (n = fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        sent = cupsWriteRequestData(c.http, buffer, n) == HTTP_STATUS_CONTINUE;
+      }
+      if (ferror(file.get())) sent = false;
+      ipp_status_t finished = cupsFinishDocument(c.http, name_.c_str());
+      if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        OSStatus failure = Failure(c);
+        cupsCancelJob2(c.http, name_.c_str(), id, 0);
+        return failure;
+      }
+      if (jobId) *jobId = id;
+      return noErr;
+    });
   }
 
  private:
@@ -289,43 +312,47 @@ OSStatus Open(std::string_view id, PMPrinterRef* printer) {
 }
 
 OSStatus Names(std::vector<std::string>* names) {
-  Connection c;
-  if (OSStatus s = Connect(&c); s != noErr) return s;
-  cups_dest_t* dests = nullptr;
-  int n = cupsGetDests2(c.http, &dests);
-  if (n == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
-      cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+  return Exchange([&]() -> OSStatus {
+    Connection c;
+    if (OSStatus s = Connect(&c); s != noErr) return s;
+    cups_dest_t* dests = nullptr;
+    int n = cupsGetDests2(c.http, &dests);
+    if (n == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+      cupsFreeDests(n, dests);
+      return Failure(c);
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!dests[i].instance) names->push_back(dests[i].name);
+    }
     cupsFreeDests(n, dests);
-    return Failure(c);
-  }
-  for (int i = 0; i < n; ++i) {
-    if (!dests[i].instance) names->push_back(dests[i].name);
-  }
-  cupsFreeDests(n, dests);
-  return noErr;
+    return noErr;
+  });
 }
 
 OSStatus Jobs(std::vector<PMJobInfo>* jobs) {
-  Connection c;
-  if (OSStatus s = Connect(&c); s != noErr) return s;
-  cups_job_t* list = nullptr;
-  int n = cupsGetJobs2(c.http, &list, nullptr, 0, CUPS_WHICHJOBS_ALL);
-  if (n < 0 || (n == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
-                cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
-    cupsFreeJobs(n < 0 ? 0 : n, list);
-    return Failure(c);
-  }
-  for (int i = 0; i < n; ++i) {
-    PMJobInfo info;
-    info.id = list[i].id;
-    info.title = list[i].title ? list[i].title : "";
-    info.state = static_cast<PMJobState>(list[i].state);
-    info.destination = list[i].dest ? list[i].dest : "";
-    info.user = list[i].user ? list[i].user : "";
-    jobs->push_back(std::move(info));
-  }
-  cupsFreeJobs(n, list);
-  return noErr;
+  return Exchange([&]() -> OSStatus {
+    Connection c;
+    if (OSStatus s = Connect(&c); s != noErr) return s;
+    cups_job_t* list = nullptr;
+    int n = cupsGetJobs2(c.http, &list, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    if (n < 0 || (n == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+                  cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
+      cupsFreeJobs(n < 0 ? 0 : n, list);
+      return Failure(c);
+    }
+    for (int i = 0; i < n; ++i) {
+      PMJobInfo info;
+      info.id = list[i].id;
+      info.title = list[i].title ? list[i].title : "";
+      info.state = static_cast<PMJobState>(list[i].state);
+      info.destination = list[i].dest ? list[i].dest : "";
+      info.user = list[i].user ? list[i].user : "";
+      jobs->push_back(std::move(info));
+    }
+    cupsFreeJobs(n, list);
+    return noErr;
+  });
 }
 
 OSStatus PPDPath(std::string_view queueName, std::string* path) {

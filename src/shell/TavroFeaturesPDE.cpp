@@ -21,6 +21,7 @@
 #include "panel/PDEData.h"
 #include "panel/QZVJobTicket.h"
 #include "panel/UI_Panel.h"
+#include "platform/Exchange.h"
 #include "platform/Log.h"
 #include "platform/PMPaper.h"
 #include "platform/PMPrintSession.h"
@@ -163,7 +164,7 @@ TavroFeaturesPDE::TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932(TavroPDEHostC
 
 namespace {
 
-// The panels alive per host: the host's waits stay installed while any of
+// The panels alive per host: the host's waits and exchanges stay installed while any of
 // its panels lives (the saved panel and the current one may share a host).
 std::map<TavroPDEHostCallback*, int>& PanelsOfHost() {
   static std::map<TavroPDEHostCallback*, int> panels;
@@ -174,9 +175,18 @@ bool WaitThroughHost(int milliseconds, void* host) {
   return static_cast<TavroPDEHostCallback*>(host)->Wait(milliseconds);
 }
 
+void ExchangeThroughHost(void (*call)(void*), void* callData, void* host) {
+  static_cast<TavroPDEHostCallback*>(host)->RunExchange(call, callData);
+}
+
+void UseHost(TavroPDEHostCallback* host) {
+  SetWaitHook(host ? WaitHookSlot{&WaitThroughHost, host} : WaitHookSlot{});
+  SetExchangeHook(host ? ExchangeHookSlot{&ExchangeThroughHost, host} : ExchangeHookSlot{});
+}
+
 void AttachHostWaits(TavroPDEHostCallback* host) {
   ++PanelsOfHost()[host];
-  SetWaitHook({&WaitThroughHost, host});
+  UseHost(host);
 }
 
 void DetachHostWaits(TavroPDEHostCallback* host) {
@@ -185,8 +195,7 @@ void DetachHostWaits(TavroPDEHostCallback* host) {
   if (it == panels.end() || --it->second > 0) return;
   panels.erase(it);
   // Another host's panel still alive keeps waiting through its host.
-  SetWaitHook(panels.empty() ? WaitHookSlot{}
-                             : WaitHookSlot{&WaitThroughHost, panels.begin()->first});
+  UseHost(panels.empty() ? nullptr : panels.begin()->first);
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ class TavroPDEHostCallback {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return true;
   }
+  // Every exchange of the panel with the printing system (a request and its
+  // answer, a PPD's download): runs `call(data)` to its end. A host with a
+  // main loop runs it on a thread of its own and keeps the loop turning
+  // meanwhile; the call touches nothing of the panel's but its own locals.
+  virtual void RunExchange(void (*call)(void*), void* data) { call(data); }
   // The accounting notes (see TavroPDEAccountingRequest). Asked again with
   // the refusal filled in while an answer breaks a note's rules.
   virtual TavroPDEAccountingAnswer AskAccounting(TavroPDEAccountingRequest& request) {

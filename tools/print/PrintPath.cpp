@@ -5,14 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <thread>
 
 #include "QueuePPD.h"
 #include "platform/LocalQueues.h"
@@ -31,7 +29,6 @@ const char* kTicketCommands[] = {"Command_PSTempFileName", "Command_WritePSTemp"
 
 constexpr int kTicketPollMs = 20;
 constexpr int kConverterPollMs = 20;
-constexpr int kSendPollMs = 5;
 constexpr double kConverterLimitSeconds = 300;
 
 PrintStep Fail(PrintExit code, std::string message) {
@@ -96,27 +93,6 @@ PrintStep WaitForTicketCommands(const std::string& queue, int since) {
     }
     clock.SleepMs(kTicketPollMs);
   }
-}
-
-// Sends the document on a thread of its own and waits through the wait
-// clock until it is sent: a large document or a slow scheduler must not hold
-// a dialog's main loop. The call has its own connection and touches no
-// state of the panel's.
-OSStatus PrintFileWhileWaiting(PMPrinter* printer, const PMDocumentJob& job, int* jobId) {
-  std::atomic<bool> done{false};
-  OSStatus status = noErr;
-  std::thread sender([&] {
-    status = PMPrinterPrintFile(printer, job, jobId);
-    done = true;
-  });
-  WaitClock& clock = CurrentWaitClock();
-  // A cancelled wait returns at once; the sending still has to end.
-  while (!done) {
-    clock.SleepMs(kSendPollMs);
-    std::this_thread::yield();
-  }
-  sender.join();
-  return status;
 }
 
 // A temporary file that is gone with its holder.
@@ -373,7 +349,7 @@ PrintResult SubmitPrint(const PrintRequest& request) {
   job.format = format;
   job.options = PrintJobOptions(request, ticket);
   int jobId = 0;
-  OSStatus status = PrintFileWhileWaiting(request.printer, job, &jobId);
+  OSStatus status = PMPrinterPrintFile(request.printer, job, &jobId);
   panel->PrintWindowWillClose();
   if (status != noErr) {
     result.code =
