@@ -101,6 +101,7 @@ void PanelTab::ChoosePrinter(const std::string& name) {
   interactiveUs_ = 0;
   waitedAtChoice_ = TotalWaitedUs();
   const unsigned generation = ++generation_;
+  opening_ = !name.empty();
   if (name.empty()) {
     ShowText(kNoFeatures);
     return;
@@ -125,8 +126,9 @@ void PanelTab::OnQueueOpened(GObject* source, GAsyncResult* result, gpointer gen
   std::unique_ptr<OpenedResult> owned(opened);
   PanelTab* tab = Of(GTK_PRINT_OPERATION(source));
   // A later choice of printer wins.
-  if (!tab || !owned || GPOINTER_TO_UINT(generation) != tab->generation_) return;
-  if (!owned->step.Ok()) {
+  if (!tab || GPOINTER_TO_UINT(generation) != tab->generation_) return;
+  tab->opening_ = false;
+  if (!owned || !owned->step.Ok()) {
     tab->ShowText(kNoFeatures);
     return;
   }
@@ -243,9 +245,10 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
   tab->error_.clear();
   tab->errorCode_ = kPrintOK;
   tab->jobOptions_.clear();
-  if (tab->inPanelCall_ > 0 || (tab->panel_ && tab->step_ != Step::kNone)) {
-    // Print pressed while the panel was still being made (its waits turn the
-    // loop): nothing goes without its ticket.
+  if (tab->Loading()) {
+    // Print pressed while the printer's queue was still being looked up or
+    // its panel made (its waits turn the loop): nothing goes without its
+    // ticket, and a printer with features is not one without them.
     return tab->Stop("the Tavro features of " + tab->queue_ +
                      " were still loading; nothing was printed");
   }

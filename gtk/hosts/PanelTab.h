@@ -44,6 +44,11 @@ class PanelTab {
   long long MicrosecondsWaitedBeforeInteractive() const { return waitedUs_; }
   // True once the panel for the current printer is shown.
   bool PanelShown() const { return panel_ != nullptr && step_ == Step::kNone; }
+  // True while the current printer's features load: its queue being looked
+  // up off the main loop, or its panel being made. Print is refused then.
+  bool Loading() const {
+    return opening_ || inPanelCall_ > 0 || (panel_ != nullptr && step_ != Step::kNone);
+  }
 
   ~PanelTab();
 
@@ -79,6 +84,7 @@ class PanelTab {
   std::string libraryError_;
   std::string queue_;
   unsigned generation_ = 0;
+  bool opening_ = false;  // the lookup of generation_'s queue has not returned
   OpenedQueue opened_;
   std::unique_ptr<DialogHost> host_;
   TavroPDEPanel* panel_ = nullptr;

@@ -1,0 +1,241 @@
+// The Tavro tab on a real GtkPrintOperation, without its dialog: the test
+// sends the signals the dialog sends (a printer chosen, Print pressed) at the
+// moments that matter, against a private scheduler. While the printer's
+// features load, Print stops and no job option is set, so that nothing goes
+// out without its ticket; once the panel is shown, Print hands over the
+// ticket and sets it as a job option; a printer the bundle does not serve
+// prints plainly. Runs under tests/support/with-display.sh.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "PanelTab.h"
+#include "queue/ticket/TicketOption.h"
+#include "support/PrivateCupsd.h"
+#include "support/TextFiles.h"
+
+namespace {
+
+using testsupport::ReadAll;
+using testsupport::Replace;
+
+const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
+constexpr const char* kServed = "C750";
+constexpr const char* kPlain = "Plain";
+constexpr const char* kNoFeatures = "No Tavro features for this printer";
+constexpr const char* kStillLoading = "still loading";
+
+// A printer of another make: a valid PPD without any of our keywords.
+constexpr const char* kPlainPPD = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "PLAIN.PPD"
+*Manufacturer: "Other"
+*Product: "(Plain)"
+*ModelName: "Other Plain"
+*ShortNickName: "Other Plain"
+*NickName: "Other Plain"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*TTRasterizer: Type42
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*DefaultImageableArea: A4
+*ImageableArea A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4: "595 842"
+)PPD";
+
+// Turns the default context until `done` holds; false when it does not
+// within about 30 s (a tick wakes the loop, so that the limit holds).
+template <typename Done>
+bool TurnUntil(Done done) {
+  const guint tick = g_timeout_add(
+      50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  for (int i = 0; i < 600 && !done(); ++i) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
+  return done();
+}
+
+// One turn of the default context that dispatches only sources above the
+// idle priorities, waiting up to 50 ms for one: the tab's remaining steps
+// of making a panel are idle sources, which this turn leaves waiting.
+void TurnAboveIdle() {
+  GMainContext* context = g_main_context_default();
+  if (!g_main_context_acquire(context)) return;
+  int ready = 0;
+  g_main_context_prepare(context, &ready);
+  GPollFD fds[64];
+  int timeout = 0;
+  const int count = std::min<int>(
+      g_main_context_query(context, G_PRIORITY_DEFAULT, &timeout, fds, G_N_ELEMENTS(fds)),
+      G_N_ELEMENTS(fds));
+  g_poll(fds, count, 50);
+  if (g_main_context_check(context, G_PRIORITY_DEFAULT, fds, count)) {
+    g_main_context_dispatch(context);
+  }
+  g_main_context_release(context);
+}
+
+// The text the tab shows when it shows a text.
+std::string TabText(GtkWidget* tab) {
+  GtkWidget* child = gtk_widget_get_first_child(tab);
+  return child && GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : "";
+}
+
+// The "cups-" settings, which GTK's CUPS back end sends as job options.
+std::map<std::string, std::string> JobOptionSettings(GtkPrintSettings* settings) {
+  std::map<std::string, std::string> options;
+  gtk_print_settings_foreach(
+      settings,
+      [](const char* key, const char* value, gpointer out) {
+        if (g_str_has_prefix(key, "cups-"))
+          (*static_cast<std::map<std::string, std::string>*>(out))[key] = value;
+      },
+      &options);
+  return options;
+}
+
+// When Print is pressed after the printer was chosen.
+enum class When {
+  kAtOnce,     // the queue is still being looked up off the main loop
+  kPanelMade,  // the panel exists; its restoring and showing are still to run
+  kLoaded,     // everything the choice started has ended
+};
+
+struct Case {
+  const char* name;
+  const char* printer;
+  bool document;  // tavro-print-dialog FILE rather than the attach call
+  When when;
+  const char* error;  // a part of Error(); empty: Print goes ahead
+  bool ticket;        // the ticket is set as a job option
+};
+
+class PanelTabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVRO_START_CUPSD(cupsd_);
+    const std::string queueFilter = cupsd_.InstallFilter("tavro-queue-filter", TAVRO_QUEUE_FILTER);
+    const std::string ticketFilter =
+        cupsd_.InstallFilter("tavro-ticket-filter", TAVRO_TICKET_FILTER);
+    ASSERT_FALSE(queueFilter.empty() || ticketFilter.empty()) << cupsd_.Error();
+    std::string ppd = ReadAll(kSamplePPD);
+    ppd = Replace(ppd, "0 tavro-queue-filter\"", "0 " + queueFilter + "\"");
+    ppd = Replace(ppd, "0 tavro-ticket-filter\"", "0 " + ticketFilter + "\"");
+    const std::string served = cupsd_.Dir() + "/served.ppd";
+    const std::string plain = cupsd_.Dir() + "/plain.ppd";
+    std::ofstream(served) << ppd;
+    std::ofstream(plain) << kPlainPPD;
+    ASSERT_TRUE(cupsd_.AddQueue(kServed, served)) << cupsd_.Error();
+    ASSERT_TRUE(cupsd_.AddQueue(kPlain, plain)) << cupsd_.Error();
+    std::ofstream(Document()) << "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n"
+                                 "%%Page: 1 1\nshowpage\n%%EOF\n";
+    setenv("TAVRO_ROOT", cupsd_.Root().c_str(), 1);
+    setenv("TAVRO_PANEL_DIR", TAVRO_GTK_PANEL_DIR, 1);
+    setenv("TAVRO_PRINTING_SYSTEM", "cups", 1);
+  }
+
+  std::string Document() const { return cupsd_.Dir() + "/doc.ps"; }
+
+  PrivateCupsd cupsd_;
+};
+
+TEST_F(PanelTabTest, PrintWaitsForTheFeaturesAndCarriesTheirTicket) {
+  const std::string ticketSetting = "cups-" + TicketOptionName();
+  const Case cases[] = {
+      {"at once", kServed, false, When::kAtOnce, kStillLoading, false},
+      {"at once, a document", kServed, true, When::kAtOnce, kStillLoading, false},
+      // Not known yet to be one the bundle does not serve.
+      {"at once, another make", kPlain, false, When::kAtOnce, kStillLoading, false},
+      {"panel made, not shown", kServed, false, When::kPanelMade, kStillLoading, false},
+      {"panel shown", kServed, false, When::kLoaded, "", true},
+      {"another make, loaded", kPlain, false, When::kLoaded, "", false},
+      {"another make, loaded, a document", kPlain, true, When::kLoaded, kNoFeatures, false},
+      {"no printer", "", false, When::kAtOnce, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GtkPrintOperation* operation = gtk_print_operation_new();
+    PanelTab* tab = PanelTab::Attach(operation);
+    if (c.document) tab->SetDocument(Document(), DocumentKind::kPostScript);
+    GObject* widget = nullptr;
+    g_signal_emit_by_name(operation, "create-custom-widget", &widget);
+    ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, c.printer);
+    gtk_print_operation_set_print_settings(operation, settings);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
+
+    switch (c.when) {
+      case When::kAtOnce:
+        break;
+      case When::kPanelMade:
+        // The panel's next step is an idle source of the tab's.
+        ASSERT_TRUE(TurnUntil([&] {
+          TurnAboveIdle();
+          return g_main_context_find_source_by_user_data(nullptr, tab) != nullptr;
+        })) << TabText(GTK_WIDGET(widget));
+        EXPECT_FALSE(tab->PanelShown());
+        break;
+      case When::kLoaded:
+        ASSERT_TRUE(TurnUntil([&] { return !tab->Loading(); }));
+        if (c.ticket) {
+          EXPECT_TRUE(tab->PanelShown());
+        } else {
+          EXPECT_EQ(TabText(GTK_WIDGET(widget)), kNoFeatures);
+        }
+        break;
+    }
+
+    g_signal_emit_by_name(operation, "custom-widget-apply", widget);
+    if (*c.error) {
+      EXPECT_NE(tab->Error().find(c.error), std::string::npos)
+          << "Error() is \"" << tab->Error() << "\"";
+    } else {
+      EXPECT_EQ(tab->Error(), "");
+    }
+    const auto options = JobOptionSettings(gtk_print_operation_get_print_settings(operation));
+    if (c.ticket) {
+      ASSERT_EQ(options.count(ticketSetting), 1u);
+      EXPECT_NE(options.at(ticketSetting), "");
+    } else {
+      EXPECT_TRUE(options.empty()) << "a job option is set: " << options.begin()->first;
+    }
+
+    g_object_unref(setup);
+    g_object_unref(settings);
+    // A lookup still under way holds the operation until it has returned.
+    g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
+    g_object_unref(operation);
+    ASSERT_TRUE(TurnUntil([&] { return operation == nullptr; }));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  gtk_disable_setlocale();
+  if (!gtk_init_check()) {
+    std::fprintf(stderr, "test_gtk_panel_tab: skipped: no display\n");
+    return 77;
+  }
+  return RUN_ALL_TESTS();
+}
