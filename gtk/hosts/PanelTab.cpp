@@ -8,12 +8,27 @@
 #include "shell/HeadlessHost.h"
 
 // The panel's host in a GTK dialog: the headless host's objects, with waits
-// and exchanges with the scheduler that keep the main loop turning.
+// and exchanges with the scheduler that keep the main loop turning. Whoever
+// made the panel wait (the tab, or the panel's own widgets), the panel is on
+// the stack meanwhile: the tab counts it as a call, so that a printer chosen
+// then does not release the panel under it.
 class DialogHost : public HeadlessHost {
  public:
-  using HeadlessHost::HeadlessHost;
-  bool Wait(int milliseconds) override { return GlibWait(milliseconds); }
-  void RunExchange(void (*call)(void*), void* data) override { GlibRunOffLoop(call, data); }
+  DialogHost(PMPrinterRef printer, PanelTab& tab) : HeadlessHost(std::move(printer)), tab_(tab) {}
+  bool Wait(int milliseconds) override {
+    ++tab_.inPanelCall_;
+    const bool ran = GlibWait(milliseconds);
+    --tab_.inPanelCall_;
+    return ran;
+  }
+  void RunExchange(void (*call)(void*), void* data) override {
+    ++tab_.inPanelCall_;
+    GlibRunOffLoop(call, data);
+    --tab_.inPanelCall_;
+  }
+
+ private:
+  PanelTab& tab_;
 };
 
 namespace {
@@ -51,6 +66,7 @@ PanelTab::PanelTab(GtkPrintOperation* operation) : operation_(operation) {
 
 PanelTab::~PanelTab() {
   ReleasePanel();
+  if (retrySource_ != 0) g_source_remove(retrySource_);
   g_object_unref(box_);
 }
 
@@ -86,11 +102,13 @@ void PanelTab::OnUpdate(GtkPrintOperation*, GtkWidget*, GtkPageSetup*, GtkPrintS
 }
 
 void PanelTab::ChoosePrinter(const std::string& name) {
-  if (inPanelCall_ > 0) {
-    // The panel is in a call that waits: releasing it now would pull it from
-    // under that call. The last choice made meanwhile is taken afterwards.
+  if (inPanelCall_ > 0 || PanelWindowUp()) {
+    // The panel is in a call that turns the loop: releasing it now would
+    // pull it from under that call. The last choice made meanwhile is taken
+    // once the panel is off the stack.
     printerPending_ = true;
     pendingPrinter_ = name;
+    if (retrySource_ == 0) retrySource_ = g_timeout_add(50, OnRetryChoice, this);
     return;
   }
   if (name == queue_ && (panel_ || generation_ != 0)) return;
@@ -114,9 +132,35 @@ void PanelTab::ChoosePrinter(const std::string& name) {
 }
 
 void PanelTab::EndPanelCall() {
-  if (--inPanelCall_ > 0 || !printerPending_) return;
-  printerPending_ = false;
-  ChoosePrinter(std::exchange(pendingPrinter_, std::string()));
+  // A choice made meanwhile waits for its timer: this call may itself sit
+  // inside a wait of the panel's.
+  --inPanelCall_;
+}
+
+gboolean PanelTab::OnRetryChoice(gpointer self) {
+  auto* tab = static_cast<PanelTab*>(self);
+  if (tab->inPanelCall_ > 0 || tab->PanelWindowUp()) return G_SOURCE_CONTINUE;
+  HostWork work;
+  tab->retrySource_ = 0;
+  tab->printerPending_ = false;
+  tab->ChoosePrinter(std::exchange(tab->pendingPrinter_, std::string()));
+  return G_SOURCE_REMOVE;
+}
+
+bool PanelTab::PanelWindowUp() const {
+  // The panel's alerts and dialogs are modal over the print dialog and run
+  // their own loop inside the panel's call.
+  GtkRoot* dialog = gtk_widget_get_root(box_);
+  GListModel* windows = gtk_window_get_toplevels();
+  const guint count = g_list_model_get_n_items(windows);
+  for (guint i = 0; i < count; ++i) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
+    g_object_unref(window);
+    if (GTK_ROOT(window) != dialog && gtk_window_get_modal(window) &&
+        gtk_widget_get_visible(GTK_WIDGET(window)))
+      return true;
+  }
+  return false;
 }
 
 void PanelTab::OnQueueOpened(GObject* source, GAsyncResult* result, gpointer generation) {
@@ -145,7 +189,7 @@ void PanelTab::MakePanel(OpenedQueue opened) {
     return;
   }
   opened_ = std::move(opened);
-  host_ = std::make_unique<DialogHost>(opened_.printer);
+  host_ = std::make_unique<DialogHost>(opened_.printer, *this);
   PrepareHostSettings(*host_, opened_, document_);
   TavroPDEPanel* panels[4] = {};
   StallMark("entry");
@@ -218,18 +262,22 @@ void PanelTab::ReleasePanel() {
   if (stepSource_ != 0) g_source_remove(stepSource_);
   stepSource_ = 0;
   step_ = Step::kNone;
-  if (panel_) {
+  // The panel's last calls may turn the loop: it is no longer the tab's
+  // meanwhile, and its host stays until it has gone.
+  TavroPDEPanel* panel = std::exchange(panel_, nullptr);
+  std::unique_ptr<DialogHost> host = std::move(host_);
+  OpenedQueue opened = std::exchange(opened_, OpenedQueue());
+  if (panel) {
     // The view belongs to the panel: out of the tab before the panel goes.
     while (GtkWidget* old = gtk_widget_get_first_child(box_)) gtk_box_remove(GTK_BOX(box_), old);
+    ++inPanelCall_;
     if (!windowClosed_) {
-      panel_->ShouldHide();
-      panel_->PrintWindowWillClose();
+      panel->ShouldHide();
+      panel->PrintWindowWillClose();
     }
-    panel_->Release();
-    panel_ = nullptr;
+    panel->Release();
+    --inPanelCall_;
   }
-  host_.reset();
-  opened_ = OpenedQueue();
 }
 
 void PanelTab::Stop(std::string message, PrintExit code) {

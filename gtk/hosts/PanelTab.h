@@ -53,6 +53,9 @@ class PanelTab {
   ~PanelTab();
 
  private:
+  // Counts the panel's waits as its calls.
+  friend class DialogHost;
+
   explicit PanelTab(GtkPrintOperation* operation);
   static GtkWidget* OnCreate(GtkPrintOperation* operation, gpointer self);
   static void OnUpdate(GtkPrintOperation* operation, GtkWidget* widget, GtkPageSetup* setup,
@@ -72,6 +75,11 @@ class PanelTab {
   // The panel's calls may wait with the loop turning: a choice of printer
   // made meanwhile is taken once the call has returned.
   void EndPanelCall();
+  // Takes a choice of printer made while the panel was on the stack, once it
+  // is off.
+  static gboolean OnRetryChoice(gpointer self);
+  // A modal window other than the print dialog (the panel's alert or dialog).
+  bool PanelWindowUp() const;
   void ShowText(const std::string& text);
   void ShowChild(GtkWidget* child);
   void ReleasePanel();
@@ -93,6 +101,7 @@ class PanelTab {
   guint stepSource_ = 0;
   int inPanelCall_ = 0;  // calls into the panel on the stack
   bool printerPending_ = false;
+  guint retrySource_ = 0;
   std::string pendingPrinter_;
   std::string document_;
   DocumentKind kind_ = DocumentKind::kPostScript;

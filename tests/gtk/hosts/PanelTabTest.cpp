@@ -129,7 +129,16 @@ struct Case {
 
 class PanelTabTest : public ::testing::Test {
  protected:
+  // One scheduler for the suite: GLib's pooled threads look the queues up,
+  // and libcups keeps per thread the first scheduler it was given.
+  static PrivateCupsd& Cupsd() {
+    static PrivateCupsd cupsd;
+    return cupsd;
+  }
+
   void SetUp() override {
+    static bool ready = false;
+    if (ready) return;
     TAVRO_START_CUPSD(cupsd_);
     const std::string queueFilter = cupsd_.InstallFilter("tavro-queue-filter", TAVRO_QUEUE_FILTER);
     const std::string ticketFilter =
@@ -149,11 +158,13 @@ class PanelTabTest : public ::testing::Test {
     setenv("TAVRO_ROOT", cupsd_.Root().c_str(), 1);
     setenv("TAVRO_PANEL_DIR", TAVRO_GTK_PANEL_DIR, 1);
     setenv("TAVRO_PRINTING_SYSTEM", "cups", 1);
+    setenv("TAVRO_JP_DIR", TAVRO_JP_LIBRARY_DIR, 1);
+    ready = true;
   }
 
   std::string Document() const { return cupsd_.Dir() + "/doc.ps"; }
 
-  PrivateCupsd cupsd_;
+  PrivateCupsd& cupsd_ = Cupsd();
 };
 
 TEST_F(PanelTabTest, PrintWaitsForTheFeaturesAndCarriesTheirTicket) {
@@ -225,6 +236,167 @@ TEST_F(PanelTabTest, PrintWaitsForTheFeaturesAndCarriesTheirTicket) {
     g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
     g_object_unref(operation);
     ASSERT_TRUE(TurnUntil([&] { return operation == nullptr; }));
+  }
+}
+
+// The first button below `widget` whose label is `label` (and that is on
+// screen, when asked).
+GtkWidget* FindButton(GtkWidget* widget, const char* label, bool mapped = false) {
+  if (GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(widget)), label) == 0 &&
+      (!mapped || gtk_widget_get_mapped(widget)))
+    return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = FindButton(child, label, mapped)) return found;
+  }
+  return nullptr;
+}
+
+// The first text entry on screen in the window of that title.
+GtkWidget* FindShownEntry(GtkWidget* widget) {
+  if (GTK_IS_ENTRY(widget) && gtk_widget_get_mapped(widget)) return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = FindShownEntry(child)) return found;
+  }
+  return nullptr;
+}
+
+GtkWidget* FindWindow(const char* title) {
+  GListModel* windows = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+    auto* window = GTK_WIDGET(g_list_model_get_item(windows, i));
+    g_object_unref(window);
+    if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(window)), title) == 0) return window;
+  }
+  return nullptr;
+}
+
+bool ModalWindowShown() {
+  GListModel* windows = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
+    g_object_unref(window);
+    if (gtk_window_get_modal(window) && gtk_widget_get_visible(GTK_WIDGET(window))) return true;
+  }
+  return false;
+}
+
+// What the person does in the panel's window: types an address (when
+// given) and presses the button.
+struct WindowAnswer {
+  const char* title;
+  const char* address;
+  const char* button;
+  bool answered = false;
+};
+
+// The panel's own widgets turn the loop inside their handlers too: the
+// address dialog's OK stores the address with a command job and waits for
+// it (the dialog still up), the full properties run their modal dialog. A printer chosen meanwhile
+// must not release the panel under that handler; it is taken once the
+// handler has returned.
+TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
+  struct BusyCase {
+    const char* name;
+    const char* button;   // pressed in the tab
+    WindowAnswer answer;  // then in the panel's window
+    bool duringWait;      // the choice comes after the answer, in the panel's wait
+  } cases[] = {
+      {"a wait after the address dialog",
+       "Co_nfigure…",
+       {"Printer Address", "192.168.0.20", "_OK"},
+       true},
+      {"the full properties' dialog",
+       "_Full Properties",
+       {"Printing Preferences", nullptr, "_Cancel"},
+       false},
+  };
+  for (BusyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GtkPrintOperation* operation = gtk_print_operation_new();
+    PanelTab* tab = PanelTab::Attach(operation);
+    GObject* widget = nullptr;
+    g_signal_emit_by_name(operation, "create-custom-widget", &widget);
+    ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
+    // The tab in a window, as in the dialog.
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(widget));
+    gtk_window_present(GTK_WINDOW(window));
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, kServed);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
+    ASSERT_TRUE(TurnUntil([&] { return tab->PanelShown(); })) << TabText(GTK_WIDGET(widget));
+
+    struct Choice {
+      GtkPrintOperation* operation;
+      GObject* widget;
+      GtkPageSetup* setup;
+      GtkPrintSettings* settings;
+      PanelTab* tab;
+      BusyCase* busy;
+      bool inside = false;  // the button's handler is on the stack
+      bool chosenInside = false;
+      std::string queueAfterChoice = {};  // the tab's queue right after the choice
+    } choice{operation, widget, setup, gtk_print_settings_copy(settings), tab, &c};
+    gtk_print_settings_set_printer(choice.settings, kPlain);
+    // The person answers the panel's window once it shows.
+    const guint answer = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+          auto* a = static_cast<WindowAnswer*>(data);
+          GtkWidget* window = FindWindow(a->title);
+          GtkWidget* button = window ? FindButton(window, a->button, true) : nullptr;
+          if (!button) return G_SOURCE_CONTINUE;
+          if (a->address) {
+            GtkWidget* entry = FindShownEntry(window);
+            if (!entry) return G_SOURCE_CONTINUE;
+            gtk_editable_set_text(GTK_EDITABLE(entry), a->address);
+          }
+          a->answered = true;
+          g_signal_emit_by_name(button, "clicked");
+          return G_SOURCE_REMOVE;
+        },
+        &c.answer);
+    // The person picks another printer while the handler turns the loop:
+    // in the panel's wait after the answer, or while its window is up.
+    g_timeout_add(
+        5,
+        [](gpointer data) -> gboolean {
+          auto* ch = static_cast<Choice*>(data);
+          if (!ch->inside) return G_SOURCE_CONTINUE;
+          if (ch->busy->duringWait ? !ch->busy->answer.answered : !ModalWindowShown())
+            return G_SOURCE_CONTINUE;
+          ch->chosenInside = true;
+          g_signal_emit_by_name(ch->operation, "update-custom-widget", ch->widget, ch->setup,
+                                ch->settings);
+          ch->queueAfterChoice = ch->tab->Queue();
+          return G_SOURCE_REMOVE;
+        },
+        &choice);
+    GtkWidget* button = FindButton(GTK_WIDGET(widget), c.button);
+    ASSERT_NE(button, nullptr);
+    choice.inside = true;
+    g_signal_emit_by_name(button, "clicked");
+    choice.inside = false;
+    EXPECT_TRUE(c.answer.answered);
+    ASSERT_TRUE(choice.chosenInside);
+    // The panel stayed while its handler ran, and went after.
+    EXPECT_EQ(choice.queueAfterChoice, kServed);
+    ASSERT_TRUE(TurnUntil([&] { return TabText(GTK_WIDGET(widget)) == kNoFeatures; }))
+        << TabText(GTK_WIDGET(widget));
+    if (!c.answer.answered) g_source_remove(answer);
+    EXPECT_FALSE(tab->Loading());
+    EXPECT_EQ(tab->Queue(), kPlain);
+
+    g_object_unref(choice.settings);
+    g_object_unref(setup);
+    g_object_unref(settings);
+    g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
+    g_object_unref(operation);
+    ASSERT_TRUE(TurnUntil([&] { return operation == nullptr; }));
+    gtk_window_destroy(GTK_WINDOW(window));
   }
 }
 
