@@ -22,9 +22,12 @@ GtkWidget* ColumnLabel(const char* text) {
   return label;
 }
 
+// The name a screen reader says. A mnemonic caption's relation goes (set
+// the caption's mnemonic widget first): GTK would read both.
 void SetAccessibleLabel(GtkWidget* widget, const std::string& text) {
   gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                  text.c_str(), -1);
+  gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
 }
 
 }  // namespace
@@ -108,8 +111,8 @@ void AddressDialogGtk::Build(GtkWidget* parent) {
 
   list_ = gtk_list_box_new();
   gtk_list_box_set_selection_mode(GTK_LIST_BOX(list_), GTK_SELECTION_SINGLE);
-  SetAccessibleLabel(list_, "Printers on the network");
   gtk_label_set_mnemonic_widget(GTK_LABEL(listLabel), list_);
+  SetAccessibleLabel(list_, "Printers on the network");
   // The list itself takes no focus: its mnemonic focuses the selected row,
   // or the first one.
   g_signal_connect(list_, "mnemonic-activate",

@@ -292,6 +292,13 @@ TEST_F(AddressDialogGtkTest, EveryControlHasAnAccessibleName) {
   gtk_test_accessible_assert_property(GTK_ACCESSIBLE(gtk_list_box_get_row_at_index(list, 0)),
                                       GTK_ACCESSIBLE_PROPERTY_LABEL, "Office, 10.0.0.2");
   gtk_test_accessible_assert_role(GTK_ACCESSIBLE(check), GTK_ACCESSIBLE_ROLE_CHECKBOX);
+  // Each name said once: GTK 4.8 joins the name and a labelling caption's
+  // text ("IP address or DNS name IP address or DNS name:").
+  for (GtkWidget* named : {GTK_WIDGET(entry), GTK_WIDGET(list)}) {
+    EXPECT_FALSE(gtk_test_accessible_has_relation(GTK_ACCESSIBLE(named),
+                                                  GTK_ACCESSIBLE_RELATION_LABELLED_BY))
+        << gtk_widget_get_name(named);
+  }
   // The labels' mnemonics reach the list and the entry.
   struct Mnemonic {
     const char* label;
