@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "platform/Exchange.h"
@@ -231,12 +232,18 @@ void GlibRunOffLoop(void (*call)(void*), void* data) {
   if (!OnLoopThread()) return call(data);
   StartRun();
   std::atomic<bool> done{false};
-  std::thread worker([&] {
-    call(data);
-    done.store(true);
-    // Ends the loop's sleep, whichever source it waits for.
-    g_main_context_wakeup(nullptr);
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      call(data);
+      done.store(true);
+      // Ends the loop's sleep, whichever source it waits for.
+      g_main_context_wakeup(nullptr);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the exchange still runs, holding the loop.
+    return call(data);
+  }
   // A cancel of the run cannot cut an exchange short: its own time limit
   // ends it.
   TurnLoopUntil([&] { return done.load(); });

@@ -293,12 +293,16 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
   tab->error_.clear();
   tab->errorCode_ = kPrintOK;
   tab->jobOptions_.clear();
-  if (tab->Loading()) {
+  if (tab->Loading() || tab->PanelWindowUp()) {
     // Print pressed while the printer's queue was still being looked up or
-    // its panel made (its waits turn the loop): nothing goes without its
-    // ticket, and a printer with features is not one without them.
+    // its panel made (its waits turn the loop), or while the panel is busy
+    // in a wait or a window of its own: nothing goes without its ticket, a
+    // printer with features is not one without them, and the panel is not
+    // closed under its own handler.
+    const bool shown = tab->PanelShown();
     return tab->Stop("the Tavro features of " + tab->queue_ +
-                     " were still loading; nothing was printed");
+                     (shown ? " were busy (waiting for the printer)" : " were still loading") +
+                     "; nothing was printed");
   }
   if (!tab->panel_) {
     // A file goes only with the panel's ticket; a drawn page prints plainly.

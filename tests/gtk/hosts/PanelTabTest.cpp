@@ -293,20 +293,18 @@ struct WindowAnswer {
 
 // The panel's own widgets turn the loop inside their handlers too: the
 // address dialog's OK stores the address with a command job and waits for
-// it (the dialog still up), the full properties run their modal dialog. A printer chosen meanwhile
-// must not release the panel under that handler; it is taken once the
-// handler has returned.
+// it (the dialog still up), the full properties run their modal dialog. A
+// printer chosen meanwhile must not release the panel under that handler
+// (it is taken once the handler has returned), and Print pressed meanwhile
+// must not close it.
 TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
   struct BusyCase {
     const char* name;
     const char* button;   // pressed in the tab
     WindowAnswer answer;  // then in the panel's window
-    bool duringWait;      // the choice comes after the answer, in the panel's wait
+    bool afterAnswer;     // the choice comes once the window is answered, its handler still running
   } cases[] = {
-      {"a wait after the address dialog",
-       "Co_nfigure…",
-       {"Printer Address", "192.168.0.20", "_OK"},
-       true},
+      {"the address dialog's OK", "Co_nfigure…", {"Printer Address", "192.168.0.20", "_OK"}, true},
       {"the full properties' dialog",
        "_Full Properties",
        {"Printing Preferences", nullptr, "_Cancel"},
@@ -339,6 +337,7 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
       bool inside = false;  // the button's handler is on the stack
       bool chosenInside = false;
       std::string queueAfterChoice = {};  // the tab's queue right after the choice
+      std::string printError = {};        // Print pressed meanwhile
     } choice{operation, widget, setup, gtk_print_settings_copy(settings), tab, &c};
     gtk_print_settings_set_printer(choice.settings, kPlain);
     // The person answers the panel's window once it shows.
@@ -366,9 +365,12 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
         [](gpointer data) -> gboolean {
           auto* ch = static_cast<Choice*>(data);
           if (!ch->inside) return G_SOURCE_CONTINUE;
-          if (ch->busy->duringWait ? !ch->busy->answer.answered : !ModalWindowShown())
+          if (ch->busy->afterAnswer ? !ch->busy->answer.answered : !ModalWindowShown())
             return G_SOURCE_CONTINUE;
           ch->chosenInside = true;
+          // Print pressed now goes nowhere either.
+          g_signal_emit_by_name(ch->operation, "custom-widget-apply", ch->widget);
+          ch->printError = ch->tab->Error();
           g_signal_emit_by_name(ch->operation, "update-custom-widget", ch->widget, ch->setup,
                                 ch->settings);
           ch->queueAfterChoice = ch->tab->Queue();
@@ -384,6 +386,9 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
     ASSERT_TRUE(choice.chosenInside);
     // The panel stayed while its handler ran, and went after.
     EXPECT_EQ(choice.queueAfterChoice, kServed);
+    EXPECT_NE(choice.printError.find("busy"), std::string::npos) << choice.printError;
+    // The operation got no settings from the tab: no job option is set.
+    EXPECT_EQ(gtk_print_operation_get_print_settings(operation), nullptr);
     ASSERT_TRUE(TurnUntil([&] { return TabText(GTK_WIDGET(widget)) == kNoFeatures; }))
         << TabText(GTK_WIDGET(widget));
     if (!c.answer.answered) g_source_remove(answer);
