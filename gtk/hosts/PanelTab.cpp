@@ -148,16 +148,23 @@ gboolean PanelTab::OnRetryChoice(gpointer self) {
 }
 
 bool PanelTab::PanelWindowUp() const {
-  // The panel's alerts and dialogs are modal over the print dialog and run
-  // their own loop inside the panel's call.
-  GtkRoot* dialog = gtk_widget_get_root(box_);
+  // The panel's alerts and dialogs are modal and run their own loop inside
+  // the panel's call. The print dialog is modal too, and so may be the
+  // application's windows it stands over: those are not the panel's.
+  GtkRoot* root = gtk_widget_get_root(box_);
+  GtkWindow* dialog = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
+  auto underDialog = [dialog](GtkWindow* window) {
+    for (GtkWindow* w = dialog; w; w = gtk_window_get_transient_for(w))
+      if (w == window) return true;
+    return false;
+  };
   GListModel* windows = gtk_window_get_toplevels();
   const guint count = g_list_model_get_n_items(windows);
   for (guint i = 0; i < count; ++i) {
     auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
     g_object_unref(window);
-    if (GTK_ROOT(window) != dialog && gtk_window_get_modal(window) &&
-        gtk_widget_get_visible(GTK_WIDGET(window)))
+    if (gtk_window_get_modal(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+        !underDialog(window))
       return true;
   }
   return false;

@@ -272,16 +272,6 @@ GtkWidget* FindWindow(const char* title) {
   return nullptr;
 }
 
-bool ModalWindowShown() {
-  GListModel* windows = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
-    auto* window = GTK_WINDOW(g_list_model_get_item(windows, i));
-    g_object_unref(window);
-    if (gtk_window_get_modal(window) && gtk_widget_get_visible(GTK_WIDGET(window))) return true;
-  }
-  return false;
-}
-
 // What the person does in the panel's window: types an address (when
 // given) and presses the button.
 struct WindowAnswer {
@@ -317,8 +307,14 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
     GObject* widget = nullptr;
     g_signal_emit_by_name(operation, "create-custom-widget", &widget);
     ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
-    // The tab in a window, as in the dialog.
+    // The tab in a modal window, as in the print dialog, over a modal window
+    // of the application's: neither is the panel's.
+    GtkWidget* application = gtk_window_new();
+    gtk_window_set_modal(GTK_WINDOW(application), TRUE);
+    gtk_window_present(GTK_WINDOW(application));
     GtkWidget* window = gtk_window_new();
+    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(application));
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(widget));
     gtk_window_present(GTK_WINDOW(window));
     GtkPrintSettings* settings = gtk_print_settings_new();
@@ -365,7 +361,9 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
         [](gpointer data) -> gboolean {
           auto* ch = static_cast<Choice*>(data);
           if (!ch->inside) return G_SOURCE_CONTINUE;
-          if (ch->busy->afterAnswer ? !ch->busy->answer.answered : !ModalWindowShown())
+          GtkWidget* shown = FindWindow(ch->busy->answer.title);
+          if (ch->busy->afterAnswer ? !ch->busy->answer.answered
+                                    : !shown || !gtk_widget_get_visible(shown))
             return G_SOURCE_CONTINUE;
           ch->chosenInside = true;
           // Print pressed now goes nowhere either.
@@ -402,6 +400,7 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
     g_object_unref(operation);
     ASSERT_TRUE(TurnUntil([&] { return operation == nullptr; }));
     gtk_window_destroy(GTK_WINDOW(window));
+    gtk_window_destroy(GTK_WINDOW(application));
   }
 }
 
