@@ -36,19 +36,13 @@
 #include "serverlink/WaitClock.h"
 #include "shell/HeadlessHost.h"
 #include "shell/TavroFeaturesPDE.h"
+#include "support/PanelTestKit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class InstantClock : public WaitClock {
- public:
-  void SleepMs(int milliseconds) override { now_ += milliseconds / 1000.0; }
-  double NowSeconds() override { return now_; }
-
- private:
-  double now_ = 0;
-};
+using testsupport::InstantClock;
 
 // A root of its own with a copy of the bundle that also serves the
 // generated PPD, and the local queues.

@@ -102,11 +102,10 @@ void PanelTab::OnUpdate(GtkPrintOperation*, GtkWidget*, GtkPageSetup*, GtkPrintS
 }
 
 void PanelTab::ChoosePrinter(const std::string& name) {
-  if (inPanelCall_ > 0 || PanelWindowUp()) {
+  if (PanelBusy()) {
     // The panel is in a call that turns the loop: releasing it now would
     // pull it from under that call. The last choice made meanwhile is taken
     // once the panel is off the stack.
-    printerPending_ = true;
     pendingPrinter_ = name;
     if (retrySource_ == 0) retrySource_ = g_timeout_add(50, OnRetryChoice, this);
     return;
@@ -139,10 +138,9 @@ void PanelTab::EndPanelCall() {
 
 gboolean PanelTab::OnRetryChoice(gpointer self) {
   auto* tab = static_cast<PanelTab*>(self);
-  if (tab->inPanelCall_ > 0 || tab->PanelWindowUp()) return G_SOURCE_CONTINUE;
+  if (tab->PanelBusy()) return G_SOURCE_CONTINUE;
   HostWork work;
   tab->retrySource_ = 0;
-  tab->printerPending_ = false;
   tab->ChoosePrinter(std::exchange(tab->pendingPrinter_, std::string()));
   return G_SOURCE_REMOVE;
 }
@@ -300,7 +298,7 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
   tab->error_.clear();
   tab->errorCode_ = kPrintOK;
   tab->jobOptions_.clear();
-  if (tab->Loading() || tab->PanelWindowUp()) {
+  if (tab->Loading() || tab->PanelBusy()) {
     // Print pressed while the printer's queue was still being looked up or
     // its panel made (its waits turn the loop), or while the panel is busy
     // in a wait or a window of its own: nothing goes without its ticket, a

@@ -80,6 +80,9 @@ class PanelTab {
   static gboolean OnRetryChoice(gpointer self);
   // A modal window other than the print dialog (the panel's alert or dialog).
   bool PanelWindowUp() const;
+  // The panel is on the stack while the loop turns: in a call or a wait, or
+  // under one of its own windows.
+  bool PanelBusy() const { return inPanelCall_ > 0 || PanelWindowUp(); }
   void ShowText(const std::string& text);
   void ShowChild(GtkWidget* child);
   void ReleasePanel();
@@ -99,9 +102,8 @@ class PanelTab {
   bool windowClosed_ = false;  // the panel's print window ended (at Print)
   Step step_ = Step::kNone;
   guint stepSource_ = 0;
-  int inPanelCall_ = 0;  // calls into the panel on the stack
-  bool printerPending_ = false;
-  guint retrySource_ = 0;
+  int inPanelCall_ = 0;    // calls into the panel on the stack
+  guint retrySource_ = 0;  // takes pendingPrinter_ once the panel is free
   std::string pendingPrinter_;
   std::string document_;
   DocumentKind kind_ = DocumentKind::kPostScript;

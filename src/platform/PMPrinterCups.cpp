@@ -193,6 +193,30 @@ int CreateJob(http_t* http, const std::string& queue, const std::string& title,
   return id ? ippGetInteger(id, 0) : 0;
 }
 
+// A job of one document: Create-Job, then the document that `write` sends
+// (false when a write failed). A job whose document did not go through is
+// cancelled; `jobId` receives the number of one that did.
+template <class Write>
+OSStatus SubmitJob(const std::string& queue, const std::string& title,
+                   const std::vector<std::pair<std::string, std::string>>& options,
+                   const char* docName, const char* format, Write&& write, int* jobId) {
+  Connection c;
+  if (OSStatus s = Connect(&c); s != noErr) return s;
+  const int id = CreateJob(c.http, queue, title, options);
+  if (id <= 0) return Failure(c);
+  const bool sent =
+      cupsStartDocument(c.http, queue.c_str(), id, docName, format, 1) == HTTP_STATUS_CONTINUE &&
+      write(c.http);
+  const ipp_status_t finished = cupsFinishDocument(c.http, queue.c_str());
+  if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    const OSStatus failure = Failure(c);
+    cupsCancelJob2(c.http, queue.c_str(), id, 0);
+    return failure;
+  }
+  if (jobId) *jobId = id;
+  return noErr;
+}
+
 class CupsPrinter final : public PMPrinter {
  public:
   explicit CupsPrinter(std::string name) : name_(std::move(name)) {}
@@ -247,23 +271,13 @@ class CupsPrinter final : public PMPrinter {
 
   OSStatus SendCommand(std::string_view text, std::string_view commandName, int* jobId) override {
     return Exchange([&]() -> OSStatus {
-      Connection c;
-      if (OSStatus s = Connect(&c); s != noErr) return s;
-      std::string title(commandName);
-      int id = CreateJob(c.http, name_, title);
-      if (id <= 0) return Failure(c);
-      bool sent = cupsStartDocument(c.http, name_.c_str(), id, "command", CUPS_FORMAT_COMMAND, 1) ==
-                      HTTP_STATUS_CONTINUE &&
-                  (text.empty() ||
-                   cupsWriteRequestData(c.http, text.data(), text.size()) == HTTP_STATUS_CONTINUE);
-      ipp_status_t finished = cupsFinishDocument(c.http, name_.c_str());
-      if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        OSStatus failure = Failure(c);
-        cupsCancelJob2(c.http, name_.c_str(), id, 0);
-        return failure;
-      }
-      if (jobId) *jobId = id;
-      return noErr;
+      return SubmitJob(
+          name_, std::string(commandName), {}, "command", CUPS_FORMAT_COMMAND,
+          [&](http_t* http) {
+            return text.empty() ||
+                   cupsWriteRequestData(http, text.data(), text.size()) == HTTP_STATUS_CONTINUE;
+          },
+          jobId);
     });
   }
 
@@ -271,27 +285,19 @@ class CupsPrinter final : public PMPrinter {
     return Exchange([&]() -> OSStatus {
       std::unique_ptr<FILE, decltype(&fclose)> file(fopen(job.path.c_str(), "rb"), &fclose);
       if (!file) return kPMInvalidParameter;
-      Connection c;
-      if (OSStatus s = Connect(&c); s != noErr) return s;
-      int id = CreateJob(c.http, name_, job.title, job.options);
-      if (id <= 0) return Failure(c);
-      std::string docName = fs::path(job.path).filename().string();
-      bool sent = cupsStartDocument(c.http, name_.c_str(), id, docName.c_str(), job.format.c_str(),
-                                    1) == HTTP_STATUS_CONTINUE;
-      char buffer[65536];
-      size_t n = 0;
-      while (sent && (n = fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        sent = cupsWriteRequestData(c.http, buffer, n) == HTTP_STATUS_CONTINUE;
-      }
-      if (ferror(file.get())) sent = false;
-      ipp_status_t finished = cupsFinishDocument(c.http, name_.c_str());
-      if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        OSStatus failure = Failure(c);
-        cupsCancelJob2(c.http, name_.c_str(), id, 0);
-        return failure;
-      }
-      if (jobId) *jobId = id;
-      return noErr;
+      const std::string docName = fs::path(job.path).filename().string();
+      return SubmitJob(
+          name_, job.title, job.options, docName.c_str(), job.format.c_str(),
+          [&](http_t* http) {
+            char buffer[65536];
+            size_t n = 0;
+            bool sent = true;
+            while (sent && (n = fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+              sent = cupsWriteRequestData(http, buffer, n) == HTTP_STATUS_CONTINUE;
+            }
+            return sent && !ferror(file.get());
+          },
+          jobId);
     });
   }
 
