@@ -11,10 +11,7 @@ args=()
 if [[ "${1:-}" == "--sanitize" ]]; then
   dir=build-asan
   args=(-DTAVRO_SANITIZE=ON -DTAVRO_BENCH=OFF)
-  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
-  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  # Leaks that GTK and its libraries keep for the process; ours get none.
-  export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan-gtk.supp:print_suppressions=0
+  source scripts/sanitizer-env.sh
 fi
 bash scripts/configure.sh "$dir" "${args[@]}"
 ninja -C "$dir"

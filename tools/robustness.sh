@@ -35,8 +35,7 @@ else
   cp "$real/files.txt" "$out/files.txt"
 fi
 total=$(wc -l <"$out/files.txt")
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+source "$root/scripts/sanitizer-env.sh"
 : >"$out/results.tsv"
 : >"$out/failures.txt"
 : >"$out/stderr.log"

@@ -1,5 +1,7 @@
 // Runs the built tavro-print in a child process with extra environment and
-// answers its exit code and both outputs.
+// answers its exit code and both outputs. tavro-print sends the libraries'
+// diagnostics (and a sanitizer's report) to $TAVRO_PRINT_LOG, here a scratch
+// file: when the child ends by a signal, its tail is added to the error text.
 #pragma once
 
 #include <fcntl.h>
@@ -29,7 +31,9 @@ inline std::string ReadWhole(const std::string& path) {
 inline PrintRun RunTavroPrint(const std::vector<std::string>& args,
                               const std::vector<std::pair<std::string, std::string>>& env,
                               const std::string& scratch) {
-  const std::string outPath = scratch + "/print.out", errPath = scratch + "/print.err";
+  const std::string outPath = scratch + "/print.out", errPath = scratch + "/print.err",
+                    logPath = scratch + "/print.log";
+  unlink(logPath.c_str());
   pid_t pid = fork();
   if (pid == 0) {
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -39,6 +43,7 @@ inline PrintRun RunTavroPrint(const std::vector<std::string>& args,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    setenv("TAVRO_PRINT_LOG", logPath.c_str(), 1);
     for (const auto& [name, value] : env) {
       if (value.empty()) {
         unsetenv(name.c_str());
@@ -54,10 +59,16 @@ inline PrintRun RunTavroPrint(const std::vector<std::string>& args,
   }
   PrintRun run;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    run.exitCode = WEXITSTATUS(status);
-  }
+  const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
+  if (waited && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   run.out = ReadWhole(outPath);
   run.err = ReadWhole(errPath);
+  if (waited && WIFSIGNALED(status)) {
+    const std::string log = ReadWhole(logPath);
+    constexpr size_t kTail = 4000;
+    run.err += "\n[tavro-print ended by signal " + std::to_string(WTERMSIG(status)) +
+               "; the end of its diagnostics:]\n" +
+               (log.size() > kTail ? log.substr(log.size() - kTail) : log);
+  }
   return run;
 }
