@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "GlibWait.h"
+#include "platform/CupsClientSettings.h"
 #include "queue/ticket/TicketOption.h"
 #include "shell/HeadlessHost.h"
 
@@ -41,10 +42,18 @@ struct OpenedResult {
   OpenedQueue opened;
 };
 
+struct OpenRequest {
+  std::string queue;
+  // The application's scheduler and user, as GTK's own back end sees them.
+  CupsClientSettings settings;
+};
+
 // Off the main loop: the scheduler may be slow or gone.
-void OpenInThread(GTask* task, gpointer, gpointer name, GCancellable*) {
+void OpenInThread(GTask* task, gpointer, gpointer data, GCancellable*) {
+  const auto* request = static_cast<const OpenRequest*>(data);
+  request->settings.Apply();
   auto* result = new OpenedResult;
-  result->step = OpenQueue(static_cast<const char*>(name), &result->opened);
+  result->step = OpenQueue(request->queue, &result->opened);
   g_task_return_pointer(task, result, [](gpointer p) { delete static_cast<OpenedResult*>(p); });
 }
 
@@ -110,10 +119,11 @@ void PanelTab::ChoosePrinter(const std::string& name) {
     if (retrySource_ == 0) retrySource_ = g_timeout_add(50, OnRetryChoice, this);
     return;
   }
-  if (name == queue_ && (panel_ || generation_ != 0)) return;
+  if (name == queue_ && !unreachable_ && (panel_ || generation_ != 0)) return;
   StallMark("choose");
   ReleasePanel();
   queue_ = name;
+  unreachable_ = false;
   chosenAt_ = g_get_monotonic_time();
   interactiveUs_ = 0;
   waitedAtChoice_ = TotalWaitedUs();
@@ -125,7 +135,8 @@ void PanelTab::ChoosePrinter(const std::string& name) {
   }
   ShowText("Loading the Tavro features of " + name + "…");
   GTask* task = g_task_new(operation_, nullptr, OnQueueOpened, GUINT_TO_POINTER(generation));
-  g_task_set_task_data(task, g_strdup(name.c_str()), g_free);
+  g_task_set_task_data(task, new OpenRequest{name, CupsClientSettings::OfThisThread()},
+                       [](gpointer p) { delete static_cast<OpenRequest*>(p); });
   g_task_run_in_thread(task, OpenInThread);
   g_object_unref(task);
 }
@@ -177,6 +188,12 @@ void PanelTab::OnQueueOpened(GObject* source, GAsyncResult* result, gpointer gen
   // A later choice of printer wins.
   if (!tab || GPOINTER_TO_UINT(generation) != tab->generation_) return;
   tab->opening_ = false;
+  if (owned && owned->step.code == kPrintSystemDown) {
+    // Not known to be a printer without features: said so, with a way to ask again.
+    tab->unreachable_ = true;
+    tab->ShowUnreachable();
+    return;
+  }
   if (!owned || !owned->step.Ok()) {
     tab->ShowText(kNoFeatures);
     return;
@@ -263,6 +280,32 @@ void PanelTab::ShowText(const std::string& text) {
   ShowChild(label);
 }
 
+void PanelTab::ShowUnreachable() {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_vexpand(box, TRUE);
+  GtkWidget* label = gtk_label_new(nullptr);
+  gtk_label_set_text(GTK_LABEL(label), ("The Tavro features of " + queue_ +
+                                        " could not be loaded: the printing system did not answer.")
+                                           .c_str());
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  gtk_widget_set_margin_start(label, 12);
+  gtk_widget_set_margin_end(label, 12);
+  gtk_box_append(GTK_BOX(box), label);
+  GtkWidget* button = gtk_button_new_with_mnemonic("_Try Again");
+  gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
+  g_signal_connect(button, "clicked", G_CALLBACK(OnTryAgain), this);
+  gtk_box_append(GTK_BOX(box), button);
+  ShowChild(box);
+}
+
+void PanelTab::OnTryAgain(GtkButton*, gpointer self) {
+  HostWork work;
+  auto* tab = static_cast<PanelTab*>(self);
+  tab->ChoosePrinter(std::string(tab->queue_));
+}
+
 void PanelTab::ReleasePanel() {
   if (stepSource_ != 0) g_source_remove(stepSource_);
   stepSource_ = 0;
@@ -308,6 +351,13 @@ void PanelTab::OnApply(GtkPrintOperation* operation, GtkWidget*, gpointer self) 
     return tab->Stop("the Tavro features of " + tab->queue_ +
                      (shown ? " were busy (waiting for the printer)" : " were still loading") +
                      "; nothing was printed");
+  }
+  if (tab->unreachable_) {
+    // The printer may have features: nothing goes without its ticket.
+    return tab->Stop("the Tavro features of " + tab->queue_ +
+                         " could not be loaded (the printing system did not answer); "
+                         "nothing was printed",
+                     kPrintSystemDown);
   }
   if (!tab->panel_) {
     // A file goes only with the panel's ticket; a drawn page prints plainly.

@@ -84,6 +84,9 @@ class PanelTab {
   // under one of its own windows.
   bool PanelBusy() const { return inPanelCall_ > 0 || PanelWindowUp(); }
   void ShowText(const std::string& text);
+  // The lookup failed for want of an answer: a text and a Try Again button.
+  void ShowUnreachable();
+  static void OnTryAgain(GtkButton* button, gpointer self);
   void ShowChild(GtkWidget* child);
   void ReleasePanel();
   void Stop(std::string message, PrintExit code = kPrintSubmitFailed);
@@ -95,7 +98,8 @@ class PanelTab {
   std::string libraryError_;
   std::string queue_;
   unsigned generation_ = 0;
-  bool opening_ = false;  // the lookup of generation_'s queue has not returned
+  bool opening_ = false;      // the lookup of generation_'s queue has not returned
+  bool unreachable_ = false;  // that lookup failed: the scheduler did not answer
   OpenedQueue opened_;
   std::unique_ptr<DialogHost> host_;
   TavroPDEPanel* panel_ = nullptr;

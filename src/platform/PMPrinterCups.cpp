@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 
+#include "platform/CupsClientSettings.h"
 #include "platform/Exchange.h"
 #include "platform/PrintingBackends.h"
 #include "platform/SystemSettings.h"
@@ -23,11 +25,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // One exchange: the body runs through the exchange hook, maybe on another
-// thread, and touches only its captures.
+// thread (with the caller's libcups settings, so that an application's
+// cupsSetServer() or cupsSetUser() holds for the panel too), and touches only
+// its captures.
 template <class Body>
 OSStatus Exchange(Body&& body) {
   OSStatus status = kPMGeneralError;
-  RunExchange([&] { status = body(); });
+  const std::thread::id caller = std::this_thread::get_id();
+  const CupsClientSettings settings = CupsClientSettings::OfThisThread();
+  RunExchange([&] {
+    if (std::this_thread::get_id() != caller) settings.Apply();
+    status = body();
+  });
   return status;
 }
 

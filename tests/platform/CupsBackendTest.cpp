@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/Exchange.h"
 #include "platform/PMPrinter.h"
 #include "platform/PrintingSystem.h"
 #include "support/PrivateCupsd.h"
@@ -151,6 +152,35 @@ TEST_F(CupsBackend, DocumentJobCarriesItsOptionsToTheFilters) {
 
   job.path = cupsd_.Dir() + "/missing.ps";
   EXPECT_EQ(PMPrinterPrintFile(printer_.get(), job), kPMInvalidParameter);
+}
+
+// Runs each exchange on a thread of its own and waits for it, as a GTK host
+// does (without the loop).
+void OnAThreadOfItsOwn(void (*call)(void*), void* callData, void*) {
+  std::thread(call, callData).join();
+}
+
+// libcups keeps its settings per thread: an exchange moved off the caller's
+// thread still goes to the scheduler and as the user the caller set, not to
+// the ones the environment names.
+TEST_F(CupsBackend, ExchangesOnAnotherThreadKeepTheCallersServerAndUser) {
+  const ExchangeHookSlot previous = SetExchangeHook({&OnAThreadOfItsOwn, nullptr});
+  setenv("CUPS_SERVER", (cupsd_.Dir() + "/no-scheduler-here").c_str(), 1);
+  cupsSetServer(cupsd_.Socket().c_str());
+  cupsSetUser("panel-user");
+
+  PMPrinterState state{};
+  EXPECT_EQ(PMPrinterGetState(printer_.get(), &state), noErr);
+  int id = 0;
+  ASSERT_EQ(PMPrinterSendCommand(printer_.get(), "x", "Command_Threaded", &id), noErr);
+  auto job = WaitForJob(id);
+  ASSERT_TRUE(job) << cupsd_.ErrorLog();
+  EXPECT_EQ(job->user, "panel-user");
+
+  SetExchangeHook(previous);
+  setenv("CUPS_SERVER", cupsd_.Socket().c_str(), 1);
+  cupsSetServer(nullptr);
+  cupsSetUser(nullptr);
 }
 
 // A scheduler that stops answering ends every call with a failure within the

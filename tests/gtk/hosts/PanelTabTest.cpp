@@ -4,7 +4,9 @@
 // features load, Print stops and no job option is set, so that nothing goes
 // out without its ticket; once the panel is shown, Print hands over the
 // ticket and sets it as a job option; a printer the bundle does not serve
-// prints plainly. Runs under tests/support/with-display.sh.
+// prints plainly; a scheduler that does not answer is said so and can be
+// asked again. Runs under tests/support/with-display.sh.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -92,10 +94,14 @@ void TurnAboveIdle() {
   g_main_context_release(context);
 }
 
-// The text the tab shows when it shows a text.
+// The first text in the tab (its message when it shows one).
 std::string TabText(GtkWidget* tab) {
-  GtkWidget* child = gtk_widget_get_first_child(tab);
-  return child && GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : "";
+  for (GtkWidget* child = gtk_widget_get_first_child(tab); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_LABEL(child)) return gtk_label_get_text(GTK_LABEL(child));
+    if (std::string text = TabText(child); !text.empty()) return text;
+  }
+  return "";
 }
 
 // The "cups-" settings, which GTK's CUPS back end sends as job options.
@@ -402,6 +408,80 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
     gtk_window_destroy(GTK_WINDOW(window));
     gtk_window_destroy(GTK_WINDOW(application));
   }
+}
+
+// An application that set its scheduler with cupsSetServer() on its main
+// thread (GTK's back end lists that scheduler's printers) gets the features
+// from it too: the lookup off the loop and the panel's own exchanges go
+// there, not to the one the environment names.
+TEST_F(PanelTabTest, TheSchedulerTheApplicationSetIsTheOneAsked) {
+  setenv("CUPS_SERVER", (cupsd_.Dir() + "/no-scheduler-here").c_str(), 1);
+  cupsSetServer(cupsd_.Socket().c_str());
+  GtkPrintOperation* operation = gtk_print_operation_new();
+  PanelTab* tab = PanelTab::Attach(operation);
+  GObject* widget = nullptr;
+  g_signal_emit_by_name(operation, "create-custom-widget", &widget);
+  ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, kServed);
+  gtk_print_operation_set_print_settings(operation, settings);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
+  EXPECT_TRUE(TurnUntil([&] { return !tab->Loading(); }));
+  EXPECT_TRUE(tab->PanelShown()) << TabText(GTK_WIDGET(widget));
+  g_signal_emit_by_name(operation, "custom-widget-apply", widget);
+  EXPECT_EQ(tab->Error(), "");
+  EXPECT_EQ(JobOptionSettings(gtk_print_operation_get_print_settings(operation))
+                .count("cups-" + TicketOptionName()),
+            1u);
+
+  g_object_unref(setup);
+  g_object_unref(settings);
+  g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
+  g_object_unref(operation);
+  EXPECT_TRUE(TurnUntil([&] { return operation == nullptr; }));
+  setenv("CUPS_SERVER", cupsd_.Socket().c_str(), 1);
+  cupsSetServer(nullptr);
+}
+
+// A lookup the scheduler did not answer is not taken for a printer without
+// features: the tab says so, Print is refused (the printer may have
+// features), and Try Again looks it up anew.
+TEST_F(PanelTabTest, AnUnansweredLookupSaysSoAndCanBeTriedAgain) {
+  cupsSetServer((cupsd_.Dir() + "/no-scheduler-here").c_str());
+  GtkPrintOperation* operation = gtk_print_operation_new();
+  PanelTab* tab = PanelTab::Attach(operation);
+  GObject* widget = nullptr;
+  g_signal_emit_by_name(operation, "create-custom-widget", &widget);
+  ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, kServed);
+  gtk_print_operation_set_print_settings(operation, settings);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
+  EXPECT_TRUE(TurnUntil([&] { return !tab->Loading(); }));
+  EXPECT_NE(TabText(GTK_WIDGET(widget)).find("the printing system did not answer"),
+            std::string::npos)
+      << TabText(GTK_WIDGET(widget));
+  g_signal_emit_by_name(operation, "custom-widget-apply", widget);
+  EXPECT_NE(tab->Error().find("nothing was printed"), std::string::npos) << tab->Error();
+  EXPECT_EQ(tab->ErrorCode(), kPrintSystemDown);
+  EXPECT_TRUE(JobOptionSettings(gtk_print_operation_get_print_settings(operation)).empty());
+
+  cupsSetServer(nullptr);
+  GtkWidget* again = FindButton(GTK_WIDGET(widget), "_Try Again");
+  ASSERT_NE(again, nullptr);
+  g_signal_emit_by_name(again, "clicked");
+  EXPECT_TRUE(TurnUntil([&] { return !tab->Loading() && tab->PanelShown(); }))
+      << TabText(GTK_WIDGET(widget));
+  g_signal_emit_by_name(operation, "custom-widget-apply", widget);
+  EXPECT_EQ(tab->Error(), "");
+
+  g_object_unref(setup);
+  g_object_unref(settings);
+  g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
+  g_object_unref(operation);
+  EXPECT_TRUE(TurnUntil([&] { return operation == nullptr; }));
 }
 
 }  // namespace
