@@ -6,7 +6,8 @@
 // whole, in order (only the preset notes may close it), with hidden and
 // locked values untouched; a refused value changes nothing; a forbidden
 // choice is one of the feature's own and never the current one; every value
-// of the preset is either applied or named as skipped.
+// of the preset is either applied or named as skipped; while Custom is the
+// print size, an unlocked custom print size is a size within its limits.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -75,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const jp::PresetOutcome outcome = jp::ApplyServerPreset({"Fuzz", preset, {}}, sheet);
     Check(outcome.applied + outcome.skipped.size() + notes == preset.size());
     Check(sheet.Notes().name == "Fuzz");
+  }
+  for (const jp::Feature& f : sheet.Features()) {
+    if (f.kind != jp::FeatureKind::kSize || f.readOnly || !sheet.SizeInUse()) continue;
+    double width = 0, height = 0;
+    Check(jp::FeatureSheet::ParseSize(f.value, &width, &height));
+    Check(width >= f.min && width <= f.max && height >= f.minHeight && height <= f.maxHeight);
   }
   const jp::TextPairs out = sheet.Values();
   Check(out.size() >= values.size() && out.size() <= values.size() + 3);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <system_error>
 
 #include "PPDX/PPDObjects/Controls/PPDXControls.h"
+#include "PPDX/PPDObjects/Controls/PPDXCustomPageSizeControl.h"
 #include "PPDX/PPDObjects/Controls/PPDXFloatRangeControl.h"
 #include "PPDX/PPDObjects/Controls/PPDXJobNote.h"
 #include "PPDX/PPDObjects/Controls/PPDXPopupControl.h"
@@ -18,6 +21,7 @@
 #include "PPDX/PPDStream.h"
 #include "PPDX/QZVPPD.h"
 #include "constraints/UIConstraints.h"
+#include "platform/PMPaper.h"
 
 namespace jp {
 
@@ -25,11 +29,21 @@ namespace {
 
 constexpr const char* kAllGroup = "Features";
 constexpr const char* kOtherGroup = "Other";
+constexpr const char* kPrintSizeKey = "QZPrintSize";
+constexpr const char* kCustomChoice = "CustomPrintSize";
+constexpr const char* kSizeAside = "False";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+// Shortest text that reads back the same, whatever the locale.
+std::string Number(double value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 
 bool IsPresetNote(const std::string& key) {
@@ -90,6 +104,15 @@ Feature FromControl(PPDXControl* control, CNTL_TYPE type, const std::string& key
       f.max = range->MaxVal();
       break;
     }
+    case kCustomPageSizeControl: {
+      auto* size = static_cast<PPDXCustomPageSizeControl*>(control);
+      f.kind = FeatureKind::kSize;
+      f.min = size->MinWidth();
+      f.max = size->MaxWidth();
+      f.minHeight = size->MinHeight();
+      f.maxHeight = size->MaxHeight();
+      break;
+    }
     case kJobNoteControl: {
       auto* note = static_cast<PPDXJobNote*>(control);
       f.kind = FeatureKind::kNote;
@@ -99,6 +122,15 @@ Feature FromControl(PPDXControl* control, CNTL_TYPE type, const std::string& key
     }
     default:
       break;
+  }
+  // Limits as the PPD wrote them may be anything ("nan" reads as a number):
+  // a spin button takes only finite ones.
+  constexpr double kFar = 1e9;
+  for (double* limit : {&f.min, &f.max, &f.minHeight, &f.maxHeight})
+    *limit = std::isnan(*limit) ? 0 : std::clamp(*limit, -kFar, kFar);
+  if (f.kind == FeatureKind::kSize) {
+    f.max = std::max(f.max, f.min);
+    f.maxHeight = std::max(f.maxHeight, f.minHeight);
   }
   return f;
 }
@@ -174,6 +206,74 @@ FeatureSheet::FeatureSheet(const TextPairs& values, const TextPairs& readOnly,
   // Features the PPD knows come first, in the PPD's group order of use.
   std::stable_partition(groups_.begin(), groups_.end(),
                         [](const FeatureGroup& g) { return g.label != kOtherGroup; });
+
+  for (size_t i = 0; i < features_.size(); ++i)
+    if (features_[i].kind == FeatureKind::kSize) size_ = static_cast<long>(i);
+  printSize_ = Find(kPrintSizeKey);
+  if (size_ >= 0 && ppd_) {
+    for (const PMPaper& paper : PMPaperListFromPPD(ppdPath))
+      paperSizes_.try_emplace(paper.ppdName, paper.width, paper.height);
+  }
+  // Custom chosen with no usable size (one never set reads 0 0) would print
+  // a page of nothing: it starts as a choice of Custom here would.
+  if (size_ >= 0 && SizeInUse() && !features_[static_cast<size_t>(size_)].readOnly &&
+      !SizeFits(features_[static_cast<size_t>(size_)], features_[static_cast<size_t>(size_)].value))
+    features_[static_cast<size_t>(size_)].value = StartingSize();
+}
+
+bool FeatureSheet::SizeInUse() const {
+  if (printSize_ < 0) return false;
+  return Lower(features_[static_cast<size_t>(printSize_)].value) == Lower(kCustomChoice);
+}
+
+bool FeatureSheet::ParseSize(const std::string& text, double* width, double* height) {
+  const size_t blank = text.find(' ');
+  if (blank == std::string::npos) return false;
+  // Locale-free, as the panel writes it; no blanks, no sign but a minus.
+  auto read = [](const char* first, const char* last, double* out) {
+    const auto [end, ec] = std::from_chars(first, last, *out);
+    return first != last && ec == std::errc() && end == last && *out == *out;
+  };
+  const char* begin = text.data();
+  return read(begin, begin + blank, width) && read(begin + blank + 1, begin + text.size(), height);
+}
+
+std::string FeatureSheet::FormatSize(double width, double height) {
+  return Number(width) + " " + Number(height);
+}
+
+bool FeatureSheet::SizeFits(const Feature& size, const std::string& value) const {
+  double width = 0, height = 0;
+  return ParseSize(value, &width, &height) && width >= size.min && width <= size.max &&
+         height >= size.minHeight && height <= size.maxHeight;
+}
+
+std::string FeatureSheet::StartingSize() const {
+  if (size_ < 0) return {};
+  const Feature& size = features_[static_cast<size_t>(size_)];
+  if (SizeFits(size, sizeAside_)) return sizeAside_;
+  double width = size.min, height = size.minHeight;
+  const long page = Find("PageSize");
+  if (page >= 0) {
+    auto found = paperSizes_.find(features_[static_cast<size_t>(page)].value);
+    if (found != paperSizes_.end()) {
+      width = std::clamp(found->second.first, size.min, size.max);
+      height = std::clamp(found->second.second, size.minHeight, size.maxHeight);
+    }
+  }
+  return FormatSize(width, height);
+}
+
+void FeatureSheet::FollowPrintSize() {
+  if (size_ < 0) return;
+  Feature& size = features_[static_cast<size_t>(size_)];
+  if (size.readOnly) return;
+  if (SizeInUse()) {
+    if (!SizeFits(size, size.value)) size.value = StartingSize();
+  } else if (size.value != kSizeAside) {
+    if (SizeFits(size, size.value)) sizeAside_ = size.value;
+    size.value = kSizeAside;
+  }
 }
 
 FeatureSheet::~FeatureSheet() = default;
@@ -286,11 +386,31 @@ bool FeatureSheet::Set(size_t index, const std::string& value, std::string* reas
       break;
     case FeatureKind::kText:
       break;
+    case FeatureKind::kSize:
+      if (value == kSizeAside) {
+        if (SizeInUse()) {
+          why = "needs a width and a height while the print size is Custom";
+          return false;
+        }
+        break;
+      }
+      if (!SizeFits(f, value)) {
+        why = "needs a width of " + Number(f.min) + " to " + Number(f.max) + " and a height of " +
+              Number(f.minHeight) + " to " + Number(f.maxHeight) + " points";
+        return false;
+      }
+      if (!SizeInUse()) {
+        // Kept for when Custom is chosen.
+        sizeAside_ = value;
+        return true;
+      }
+      break;
   }
   // Any other setting than the preset's voids it, as the panel's own
   // controls do.
   if (value != f.value) SetNotes({});
   f.value = value;
+  if (static_cast<long>(index) == printSize_) FollowPrintSize();
   if (ppd_ && (f.kind == FeatureKind::kChoice || f.kind == FeatureKind::kToggle)) {
     CNTL_TYPE type = kNoControl;
     if (PPDXControl* control = ppd_->GetControls()->Find(("*" + f.key).c_str(), type, true))

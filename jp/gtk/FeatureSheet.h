@@ -5,6 +5,7 @@
 // answers with. The GTK dialog only binds widgets to it.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,7 +17,9 @@ namespace jp {
 
 using TextPairs = std::vector<std::pair<std::string, std::string>>;
 
-enum class FeatureKind { kText, kChoice, kToggle, kInteger, kReal, kNote };
+// kSize is the custom print size: "W H" in points while the print size
+// chosen is Custom, "False" otherwise (as the panel lists it).
+enum class FeatureKind { kText, kChoice, kToggle, kInteger, kReal, kNote, kSize };
 
 struct FeatureChoice {
   std::string keyword;
@@ -29,8 +32,10 @@ struct Feature {
   std::string group;
   FeatureKind kind = FeatureKind::kText;
   std::vector<FeatureChoice> choices;  // kChoice
-  double min = 0;                      // kInteger, kReal
+  double min = 0;                      // kInteger, kReal; kSize: the width's
   double max = 0;
+  double minHeight = 0;  // kSize
+  double maxHeight = 0;
   long maxLength = 0;   // kNote, 0 for no limit
   bool secret = false;  // a note typed blind
   bool readOnly = false;
@@ -93,10 +98,24 @@ class FeatureSheet {
 
   // Sets a value: false (and nothing changed) for a locked or unknown
   // feature, a choice the menu lacks or the constraints forbid, a number
-  // outside the limits or not a number, or a note longer than allowed.
-  // `reason` (when given) says why.
+  // outside the limits or not a number, a size outside the limits, or a note
+  // longer than allowed. `reason` (when given) says why.
   // A change that is taken voids the preset in force (its notes go empty).
+  // The custom print size follows the print size: choosing Custom gives it
+  // the size last typed, else the page size's (within the limits); another
+  // choice puts it aside ("False"). A size set while Custom is not chosen
+  // waits for it.
   bool Set(size_t index, const std::string& value, std::string* reason = nullptr);
+
+  // Whether the print size chosen is Custom, so that the custom print size
+  // counts (and can be set).
+  bool SizeInUse() const;
+  // A custom print size's text ("W H", a blank between) as two numbers.
+  static bool ParseSize(const std::string& text, double* width, double* height);
+  static std::string FormatSize(double width, double height);
+  // The size a choice of Custom would start with: the size last typed, else
+  // the page size's within the limits ("" without a custom print size).
+  std::string StartingSize() const;
 
   // The preset notes as they stand; replaced when a preset is applied.
   const PresetNotes& Notes() const { return notes_; }
@@ -115,6 +134,14 @@ class FeatureSheet {
   std::vector<long> shown_;  // per pair of order_: its feature, or -1
   PresetNotes notes_;
   bool notesChanged_ = false;
+
+  // The custom print size and the print size it follows (-1: none).
+  long size_ = -1;
+  long printSize_ = -1;
+  std::string sizeAside_;  // its last size while another print size is chosen
+  std::map<std::string, std::pair<double, double>> paperSizes_;  // page size keyword: points
+  bool SizeFits(const Feature& size, const std::string& value) const;
+  void FollowPrintSize();
 };
 
 }  // namespace jp

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DialogModule.h"
@@ -197,6 +198,36 @@ void ShowConstraints(Dialog& d) {
   }
 }
 
+// The custom print size's two spin buttons: the width is the row's control
+// and holds the height.
+GtkWidget* HeightOf(GtkWidget* width) {
+  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(width), "height"));
+}
+
+// The custom print size shows the sheet's size, and can be typed only while
+// the print size is Custom; run after each change of the print size.
+void ShowSizes(Dialog& d) {
+  const bool wasSyncing = std::exchange(d.syncing, true);
+  for (const Row& r : d.rows) {
+    const Feature& f = d.sheet->Features()[r.feature];
+    if (f.kind != FeatureKind::kSize) continue;
+    GtkWidget* height = HeightOf(r.control);
+    double w = 0, h = 0;
+    // Put aside, it shows what Custom would start with.
+    if (FeatureSheet::ParseSize(f.value, &w, &h) ||
+        FeatureSheet::ParseSize(d.sheet->StartingSize(), &w, &h)) {
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(r.control), w);
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(height), h);
+    }
+    const bool usable = !f.readOnly && d.sheet->SizeInUse();
+    gtk_widget_set_sensitive(r.control, usable);
+    gtk_widget_set_sensitive(height, usable);
+    Mark(r.control, true);
+    Mark(height, true);
+  }
+  d.syncing = wasSyncing;
+}
+
 // A refused choice goes back to the sheet's value, and the reason shows.
 void Refused(Dialog& d, const Feature& f, const std::string& shown, const std::string& why) {
   const std::string text = f.label + ": " + shown + " " + why;
@@ -214,6 +245,7 @@ void OnChoice(GObject* object, GParamSpec*, gpointer data) {
   if (d.sheet->Set(b->feature, f.choices[at].keyword, &why)) {
     gtk_label_set_text(GTK_LABEL(d.status), "");
     ShowConstraints(d);
+    ShowSizes(d);
     return;
   }
   const std::string shown = f.choices[at].label;
@@ -247,6 +279,26 @@ void OnSpin(GtkSpinButton* spin, gpointer data) {
   const std::string text =
       FormatNumber(gtk_spin_button_get_value(spin), f.kind == FeatureKind::kInteger);
   Mark(GTK_WIDGET(spin), b->dialog->sheet->Set(b->feature, text));
+}
+
+void OnSize(GtkSpinButton* spin, gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  Dialog& d = *b->dialog;
+  if (d.syncing) return;
+  const Feature& f = d.sheet->Features()[b->feature];
+  // Both spin buttons carry the same binding; the row's control is the width.
+  GtkWidget* width = nullptr;
+  for (const Row& r : d.rows)
+    if (r.feature == b->feature) width = r.control;
+  GtkWidget* height = width ? HeightOf(width) : nullptr;
+  if (!height) return;
+  const std::string size =
+      FeatureSheet::FormatSize(gtk_spin_button_get_value(GTK_SPIN_BUTTON(width)),
+                               gtk_spin_button_get_value(GTK_SPIN_BUTTON(height)));
+  std::string why;
+  const bool taken = d.sheet->Set(b->feature, size, &why);
+  Mark(GTK_WIDGET(spin), taken);
+  if (!taken) Refused(d, f, size, why);
 }
 
 void OnText(GtkEditable* editable, gpointer data) {
@@ -298,6 +350,28 @@ GtkWidget* MakeControl(Dialog& d, size_t index, const std::shared_ptr<ChoiceStat
       gtk_spin_button_set_value(GTK_SPIN_BUTTON(control), g_ascii_strtod(f.value.c_str(), nullptr));
       connect("value-changed", G_CALLBACK(OnSpin));
       break;
+    }
+    case FeatureKind::kSize: {
+      // Width × height in points, the unit the PPD gives its limits in.
+      double w = f.min, h = f.minHeight;
+      if (!FeatureSheet::ParseSize(f.value, &w, &h))
+        FeatureSheet::ParseSize(d.sheet->StartingSize(), &w, &h);
+      control = gtk_spin_button_new_with_range(f.min, f.max, 1);
+      GtkWidget* height = gtk_spin_button_new_with_range(f.minHeight, f.maxHeight, 1);
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(control), w);
+      gtk_spin_button_set_value(GTK_SPIN_BUTTON(height), h);
+      gtk_widget_set_name(height, ("feature:" + f.key + ":height").c_str());
+      g_object_set_data(G_OBJECT(control), "height", height);
+      Name(height, f.label + " height (points)");
+      connect("value-changed", G_CALLBACK(OnSize));
+      g_signal_connect_data(height, "value-changed", G_CALLBACK(OnSize), new Binding{&d, index},
+                            FreeBinding, GConnectFlags(0));
+      const bool usable = !f.readOnly && d.sheet->SizeInUse();
+      gtk_widget_set_sensitive(height, usable);
+      gtk_widget_set_name(control, ("feature:" + f.key).c_str());
+      gtk_widget_set_sensitive(control, usable);
+      Name(control, f.label + " width (points)");
+      return control;
     }
     case FeatureKind::kNote:
     case FeatureKind::kText:
@@ -373,6 +447,13 @@ void BuildPage(Dialog& d, size_t page) {
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), control);
     gtk_box_append(GTK_BOX(line), label);
     gtk_box_append(GTK_BOX(line), control);
+    if (f.kind == FeatureKind::kSize) {
+      // MakeControl made the height with the width; it follows "×".
+      GtkWidget* height = HeightOf(control);
+      gtk_box_append(GTK_BOX(line), gtk_label_new("×"));
+      gtk_box_append(GTK_BOX(line), height);
+      gtk_box_append(GTK_BOX(line), gtk_label_new("pt"));
+    }
     // Under the feature: which of its choices are forbidden now, and by what.
     GtkWidget* reason = gtk_label_new("");
     gtk_widget_set_name(reason, ("constraint:" + f.key).c_str());
@@ -644,12 +725,15 @@ void ShowSheetValues(Dialog& d) {
         gtk_spin_button_set_value(GTK_SPIN_BUTTON(r.control),
                                   g_ascii_strtod(f.value.c_str(), nullptr));
         break;
+      case FeatureKind::kSize:
+        break;  // below
       default:
         gtk_editable_set_text(GTK_EDITABLE(r.control), f.value.c_str());
         break;
     }
   }
   d.syncing = false;
+  ShowSizes(d);
   ShowConstraints(d);
 }
 

@@ -27,6 +27,7 @@
 #include "panel/WatermarkResource.h"
 #include "platform/HostApplication.h"
 #include "platform/PMPageFormat.h"
+#include "platform/PMPaper.h"
 #include "platform/PMPrintSession.h"
 #include "platform/PMPrinter.h"
 #include "platform/TextEncoding.h"
@@ -149,6 +150,26 @@ std::string UpperASCII(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
+}
+
+// The size in points of the page size chosen (the PPD's paper of that name),
+// else of the page format's paper.
+void ChosenPageSize(const PMPageFormat* pageFormat, const std::string& ppdPath,
+                    PPDXControl* pageSize, double* width, double* height) {
+  PMPaper paper;
+  if (PMGetPageFormatPaper(pageFormat, &paper) == noErr) {
+    *width = paper.width;
+    *height = paper.height;
+  }
+  const std::string chosen = pageSize ? ValueUTF8(pageSize) : std::string();
+  if (chosen.empty()) return;
+  for (const PMPaper& listed : PMPaperListFromPPD(ppdPath)) {
+    if (listed.ppdName == chosen) {
+      *width = listed.width;
+      *height = listed.height;
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -359,8 +380,13 @@ int PDEData::OutPostscriptData(QZVJobTicket& ticket, PMPrintSession* session) {
     for (PPDXCustomPageSizeControl* custom = controls->FirstCustomPageSize(); custom;
          custom = controls->NextCustomPageSize()) {
       if (!Equal(custom->Keyword(), "*CustomPrintSize")) continue;
-      const double width = custom->GetWidth();
-      const double height = custom->GetHeight();
+      double width = custom->GetWidth();
+      double height = custom->GetHeight();
+      if (!(width > 0 && height > 0)) {
+        // Never given a size (it starts at 0 x 0): the page size's own,
+        // rather than a page of nothing.
+        ChosenPageSize(pageFormat, QueuePPDPath(), seen[SeenControls::kPageSize], &width, &height);
+      }
       AddText(ticket, kSiteFeature,
               FormatText(kCustomPrintSizeTemplate, width, height, width, height));
       break;

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <string>
+
+#include "support/TempDir.h"
+#include "support/TextFiles.h"
 
 using jp::FeatureKind;
 using jp::FeatureSheet;
@@ -214,5 +219,85 @@ TEST(FeatureSheet, PresetNotesAreKeptOutOfTheFeaturesAndVoidedByAChange) {
       ASSERT_TRUE(sheet.Set(static_cast<size_t>(sheet.Find(c.change)), c.value));
     }
     EXPECT_EQ(c.expected, sheet.Values()) << (c.change ? c.value : "untouched");
+  }
+}
+
+// The custom print size follows the print size: Custom starts it at the page
+// size (or the size last typed), another choice puts it aside as "False",
+// and a size outside the PPD's limits (72-1224 x 72-1728 points) or not two
+// numbers is refused.
+TEST(FeatureSheet, TheCustomPrintSizeFollowsThePrintSize) {
+  const TextPairs values = {
+      {"PageSize", "A4"}, {"QZPrintSize", "SameAsPageSize"}, {"CustomPrintSize", "False"}};
+  FeatureSheet sheet(values, {}, {}, kSamplePPD);
+  const long size = sheet.Find("CustomPrintSize");
+  const long printSize = sheet.Find("QZPrintSize");
+  ASSERT_GE(size, 0);
+  ASSERT_GE(printSize, 0);
+  const jp::Feature& f = sheet.Features()[static_cast<size_t>(size)];
+  EXPECT_EQ(FeatureKind::kSize, f.kind);
+  EXPECT_EQ(72, f.min);
+  EXPECT_EQ(1224, f.max);
+  EXPECT_EQ(1728, f.maxHeight);
+  EXPECT_FALSE(sheet.SizeInUse());
+
+  // Typed while Custom is not chosen: kept for it.
+  EXPECT_TRUE(sheet.Set(static_cast<size_t>(size), "500 600"));
+  EXPECT_EQ("False", f.value);
+  ASSERT_TRUE(sheet.Set(static_cast<size_t>(printSize), "CustomPrintSize"));
+  EXPECT_TRUE(sheet.SizeInUse());
+  EXPECT_EQ("500 600", f.value);
+
+  std::string why;
+  for (const char* bad : {"False", "612", "612 5000", "10 792", "612  792", " 612 792", "a b",
+                          "612 792 ", "nan 792", "inf 792"}) {
+    EXPECT_FALSE(sheet.Set(static_cast<size_t>(size), bad, &why)) << bad;
+    EXPECT_FALSE(why.empty()) << bad;
+  }
+  EXPECT_EQ("500 600", f.value);
+  ASSERT_TRUE(sheet.Set(static_cast<size_t>(size), "595.5 842"));
+  EXPECT_EQ("595.5 842", f.value);
+
+  ASSERT_TRUE(sheet.Set(static_cast<size_t>(printSize), "A3"));
+  EXPECT_EQ("False", f.value);
+  ASSERT_TRUE(sheet.Set(static_cast<size_t>(printSize), "CustomPrintSize"));
+  EXPECT_EQ("595.5 842", f.value);
+}
+
+// Custom chosen with a size never set (the panel lists 0 x 0) or none at all
+// starts at the page size, so that OK never hands back a page of nothing.
+TEST(FeatureSheet, CustomWithoutAUsableSizeStartsAtThePageSize) {
+  for (const char* given : {"0.000000 0.000000", "False", "junk"}) {
+    SCOPED_TRACE(given);
+    FeatureSheet sheet(
+        {{"PageSize", "A4"}, {"QZPrintSize", "CustomPrintSize"}, {"CustomPrintSize", given}}, {},
+        {}, kSamplePPD);
+    EXPECT_EQ("595 842", At(sheet, "CustomPrintSize").value);
+  }
+  // The page size as it stands when Custom is chosen.
+  FeatureSheet sheet(
+      {{"PageSize", "A3"}, {"QZPrintSize", "SameAsPageSize"}, {"CustomPrintSize", "False"}}, {}, {},
+      kSamplePPD);
+  ASSERT_TRUE(sheet.Set(static_cast<size_t>(sheet.Find("QZPrintSize")), "CustomPrintSize"));
+  EXPECT_EQ("842 1191", At(sheet, "CustomPrintSize").value);
+}
+
+// Limits a PPD writes as "nan" or "inf" read as numbers; the sheet keeps
+// them finite and in order, so that a spin button can be made for them.
+TEST(FeatureSheet, LimitsThatAreNoNumbersBecomeFiniteOnes) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  std::string ppd = testsupport::ReadAll(std::string(TAVRO_SOURCE_DIR) +
+                                         "/tests/data/PPDX/parser/declaration-forms.ppd");
+  ppd = testsupport::Replace(ppd, "Width: 1 points 72 1224", "Width: 1 points nan inf");
+  ppd = testsupport::Replace(ppd, "(0.5;2.0;0.25;1.25)", "(nan;inf;0.25;1.25)");
+  const std::string path = dir.Path() + "/limits.ppd";
+  std::ofstream(path) << ppd;
+  FeatureSheet sheet({{"CustomPrintSize", "False"}, {"QZReal", "1.25"}}, {}, {}, path);
+  for (const char* key : {"CustomPrintSize", "QZReal"}) {
+    const jp::Feature& f = At(sheet, key);
+    for (double limit : {f.min, f.max, f.minHeight, f.maxHeight})
+      EXPECT_TRUE(std::isfinite(limit)) << key;
+    EXPECT_LE(f.min, f.max) << key;
   }
 }

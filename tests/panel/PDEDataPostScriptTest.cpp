@@ -132,6 +132,8 @@ const char* const kPageAndPrintSize = R"(
 *PageSize Letter/Letter: "<</PageSize [612 792]>> setpagedevice"
 *PageSize A4/A4: "<</PageSize [595 842]>> setpagedevice"
 *CloseUI: *PageSize
+*PaperDimension Letter/Letter: "612 792"
+*PaperDimension A4/A4: "595 842"
 *%QZVFlags *QZPrintSize: ""
 *%QZVGroup *QZPrintSize FPQZNotes:
 *OpenUI *QZPrintSize/Print Size: PickOne
@@ -641,6 +643,23 @@ TEST_F(PostScriptOutputTest, CustomPrintSize) {
                 "%%BeginFeature: *CustomPrintSize 300.50 400.25\n   userdict "
                 "/VRXQZVsetpageproperties known\n   {<< /VRXsetPrintSize [ 300.50 400.25 0 0 1 ] "
                 ">> VRXQZVsetpageproperties} if\n%%EndFeature\n"}));
+}
+
+// Custom chosen with no size ever given (the control starts at 0 x 0) prints
+// at the chosen page size, never at a size of nothing.
+TEST_F(PostScriptOutputTest, CustomPrintSizeNeverGivenIsThePageSize) {
+  for (const char* page : {"Letter", "A4"}) {
+    SCOPED_TRACE(page);
+    Open(SmallPPD(kPageAndPrintSize), false);
+    Choose("*PageSize", page);
+    Choose("*QZPrintSize", "CustomPrintSize");
+    Run();
+    const std::string size = std::string(page) == "A4" ? "595.00 842.00" : "612.00 792.00";
+    const std::vector<std::string> lines = Starting("%%BeginFeature: *CustomPrintSize");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("%%BeginFeature: *CustomPrintSize " + size + "\n", 0), 0u)
+        << lines[0];
+  }
 }
 
 // Wide lines are written whole in UTF-8; one that does not fit its room is

@@ -71,6 +71,13 @@ GtkWindow* OpenDialog() {
 void Screenshot(GtkWidget* native, const char* name) {
   const char* dir = std::getenv("TAVRO_SCREENSHOT_DIR");
   if (!dir || !*dir || !GTK_IS_NATIVE(native)) return;
+  // A frame drawn with the latest changes first: the picture is of the
+  // widgets' last drawing.
+  const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC / 3;
+  while (g_get_monotonic_time() < until) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(5000);
+  }
   const int w = gtk_widget_get_width(native), h = gtk_widget_get_height(native);
   GdkPaintable* paintable = gtk_widget_paintable_new(native);
   GtkSnapshot* snapshot = gtk_snapshot_new();
@@ -288,6 +295,35 @@ TEST_F(FullPropertiesDialogTest, OkKeepsAChangeMadeOnALaterPageAndTheTicketCarri
   });
   EXPECT_EQ("Dual", Value("*QZStaple"));
   EXPECT_NE(std::string::npos, panel_->DescribeTicket().find("*QZStaple Dual"))
+      << panel_->DescribeTicket();
+}
+
+// The custom print size: two spin buttons in points, usable only while the
+// print size is Custom; choosing Custom starts them at the page size, and
+// the ticket carries the size typed (never a size of nothing).
+TEST_F(FullPropertiesDialogTest, ACustomPrintSizeIsTypedInPointsAndPrints) {
+  Run([](GtkWindow* window) {
+    GtkWidget* width = ShowPageWith(window, "CustomPrintSize");
+    ASSERT_NE(nullptr, width);
+    ASSERT_TRUE(GTK_IS_SPIN_BUTTON(width));
+    GtkWidget* height = FindNamed(GTK_WIDGET(window), "feature:CustomPrintSize:height");
+    ASSERT_NE(nullptr, height);
+    EXPECT_FALSE(gtk_widget_get_sensitive(width));
+    EXPECT_FALSE(gtk_widget_get_sensitive(height));
+
+    Choose(window, "PageSize", 2);     // A4
+    Choose(window, "QZPrintSize", 4);  // Custom
+    EXPECT_TRUE(gtk_widget_get_sensitive(width));
+    EXPECT_EQ(595, gtk_spin_button_get_value(GTK_SPIN_BUTTON(width)));
+    EXPECT_EQ(842, gtk_spin_button_get_value(GTK_SPIN_BUTTON(height)));
+    // Beyond the printer's limits (72 to 1728 high) the spin button stops.
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(height), 5000);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(width), 500);
+    Screenshot(window, "fullprops-custom-size.png");
+    Press(window, "ok");
+  });
+  EXPECT_NE(std::string::npos,
+            panel_->DescribeTicket().find("%%BeginFeature: *CustomPrintSize 500.00 1728.00"))
       << panel_->DescribeTicket();
 }
 
