@@ -57,27 +57,54 @@ AddressDialogGtk::~AddressDialogGtk() {
   CancelTimer();
   if (modalLoop_) g_main_loop_quit(modalLoop_);
   alertParent_.reset();
-  gtk_window_destroy(GTK_WINDOW(window_));
-  g_object_unref(window_);
+  DropWindow();
+  g_object_unref(content_);
 }
 
-void AddressDialogGtk::Build(GtkWidget* parent) {
+void AddressDialogGtk::MakeWindow() {
   window_ = gtk_window_new();
   g_object_ref_sink(window_);
   gtk_window_set_title(GTK_WINDOW(window_), "Printer Address");
   gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
   gtk_window_set_default_size(GTK_WINDOW(window_), 520, 440);
-  // The parent may not be in its window yet: the window is looked up at
-  // each opening.
-  parent_ = parent;
-  if (parent_) g_object_add_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
                      static_cast<AddressDialogGtk*>(self)->controller_.clickedCancel();
                      return TRUE;
                    }),
                    this);
+  gtk_window_set_child(GTK_WINDOW(window_), content_);
+  gtk_window_set_default_widget(GTK_WINDOW(window_), ok_);
+
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(shortcuts),
+      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                       gtk_callback_action_new(
+                           +[](GtkWidget*, GVariant*, gpointer self) -> gboolean {
+                             static_cast<AddressDialogGtk*>(self)->controller_.clickedCancel();
+                             return TRUE;
+                           },
+                           this, nullptr)));
+  gtk_widget_add_controller(window_, shortcuts);
+}
+
+void AddressDialogGtk::DropWindow() {
+  if (!window_) return;
+  // The widgets stay for the next opening; the window goes.
+  gtk_window_set_child(GTK_WINDOW(window_), nullptr);
+  gtk_window_destroy(GTK_WINDOW(window_));
+  g_object_unref(window_);
+  window_ = nullptr;
+}
+
+void AddressDialogGtk::Build(GtkWidget* parent) {
+  // The parent may not be in its window yet: the window is looked up at
+  // each opening.
+  parent_ = parent;
+  if (parent_) g_object_add_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  content_ = g_object_ref_sink(box);
   gtk_widget_set_margin_start(box, 12);
   gtk_widget_set_margin_end(box, 12);
   gtk_widget_set_margin_top(box, 12);
@@ -196,20 +223,7 @@ void AddressDialogGtk::Build(GtkWidget* parent) {
   gtk_box_append(GTK_BOX(buttons), cancel);
   gtk_box_append(GTK_BOX(buttons), ok);
   gtk_box_append(GTK_BOX(box), buttons);
-  gtk_window_set_child(GTK_WINDOW(window_), box);
-  gtk_window_set_default_widget(GTK_WINDOW(window_), ok);
-
-  GtkEventController* shortcuts = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(shortcuts),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                       gtk_callback_action_new(
-                           +[](GtkWidget*, GVariant*, gpointer self) -> gboolean {
-                             static_cast<AddressDialogGtk*>(self)->controller_.clickedCancel();
-                             return TRUE;
-                           },
-                           this, nullptr)));
-  gtk_widget_add_controller(window_, shortcuts);
+  ok_ = ok;
 }
 
 void AddressDialogGtk::BindConfigureButton(GtkWidget* button) {
@@ -234,6 +248,7 @@ void AddressDialogGtk::Present() {
 }
 
 void AddressDialogGtk::RunModal() {
+  if (!window_) MakeWindow();
   GtkRoot* root = parent_ ? gtk_widget_get_root(parent_) : nullptr;
   gtk_window_set_transient_for(GTK_WINDOW(window_),
                                root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr);
@@ -251,8 +266,8 @@ void AddressDialogGtk::RunModal() {
 }
 
 void AddressDialogGtk::EndModal() {
-  gtk_widget_set_visible(window_, FALSE);
   alertParent_.reset();
+  DropWindow();
   if (modalLoop_) g_main_loop_quit(modalLoop_);
 }
 
@@ -322,7 +337,7 @@ void AddressDialogGtk::RefreshList() {
   keys.reserve(rows.size());
   for (const auto& row : rows) keys.push_back(row.service.name + '\n' + row.service.domain);
   if (keys != rowKeys_) {
-    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+    GtkWidget* focus = window_ ? gtk_root_get_focus(GTK_ROOT(window_)) : nullptr;
     const bool hadFocus = focus && gtk_widget_is_ancestor(focus, list_);
     while (GtkWidget* child = gtk_widget_get_first_child(list_)) {
       gtk_list_box_remove(GTK_LIST_BOX(list_), child);
@@ -361,7 +376,7 @@ void AddressDialogGtk::RefreshList() {
   if (current != wanted) {
     if (wanted) {
       gtk_list_box_select_row(GTK_LIST_BOX(list_), wanted);
-      GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window_));
+      GtkWidget* focus = window_ ? gtk_root_get_focus(GTK_ROOT(window_)) : nullptr;
       if (focus && gtk_widget_is_ancestor(focus, list_)) gtk_widget_grab_focus(GTK_WIDGET(wanted));
     } else {
       gtk_list_box_unselect_all(GTK_LIST_BOX(list_));

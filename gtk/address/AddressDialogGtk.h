@@ -37,7 +37,12 @@ class AddressDialogGtk : public AddressController, private AddressDialogHost {
   void BindConfigureButton(GtkWidget* button);
 
   BonjourModuleController& Controller() { return controller_; }
-  GtkWindow* Window() const { return GTK_WINDOW(window_); }
+  // The dialog's window while it is open, else null. A hidden toplevel is
+  // not kept: GTK 4.8 answers a screen reader's question about a window
+  // past the shown ones with that hidden window's missing path, and dies.
+  GtkWindow* Window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  // Its widgets, kept from one opening to the next.
+  GtkWidget* Content() const { return content_; }
 
   // AddressController
   bool isBIDIEnabled() const override { return controller_.isBIDIEnabled(); }
@@ -55,11 +60,15 @@ class AddressDialogGtk : public AddressController, private AddressDialogHost {
   void Changed() override;
 
   void Build(GtkWidget* parent);
+  void MakeWindow();
+  void DropWindow();
   void RefreshList();
 
   BonjourModuleController controller_;
-  GtkWidget* parent_ = nullptr;  // weak
-  GtkWidget* window_ = nullptr;
+  GtkWidget* parent_ = nullptr;   // weak
+  GtkWidget* window_ = nullptr;   // while open
+  GtkWidget* content_ = nullptr;  // referenced
+  GtkWidget* ok_ = nullptr;
   GtkWidget* nameHeader_ = nullptr;
   GtkWidget* addressHeader_ = nullptr;
   GtkWidget* list_ = nullptr;

@@ -109,7 +109,7 @@ class AddressDialogGtkTest : public ::testing::Test {
     dialog = std::make_unique<AddressDialogGtk>(
         parent, std::make_unique<MemoryStore>(&storedAddress, &storedTwoWay), &view,
         [this] { return std::make_unique<FakeServiceBrowser>(&net); });
-    root = GTK_WIDGET(dialog->Window());
+    root = dialog->Content();
     list = FindType<GtkListBox>(root, GTK_TYPE_LIST_BOX);
     entry = FindType<GtkEntry>(root, GTK_TYPE_ENTRY);
     check = FindType<GtkCheckButton>(root, GTK_TYPE_CHECK_BUTTON);
@@ -145,7 +145,9 @@ class AddressDialogGtkTest : public ::testing::Test {
     return shown;
   }
   GtkWidget* Button(const char* name) { return Find(root, name); }
-  bool Visible() { return gtk_widget_get_visible(root); }
+  bool Visible() {
+    return dialog->Window() && gtk_widget_get_visible(GTK_WIDGET(dialog->Window()));
+  }
 
   FakeNetwork net;
   HeadlessPanelView view;
@@ -227,6 +229,38 @@ TEST_F(AddressDialogGtkTest, OkWithAnInvalidAddressShowsTheAlertOverTheDialogAnd
   EXPECT_FALSE(Visible());
   EXPECT_EQ(storedAddress, "print-server.example");
   EXPECT_EQ(view.PrinterAddressText(), "print-server.example");
+}
+
+// Closed, the dialog leaves no hidden window among the toplevels (GTK 4.8
+// answers a screen reader's question about a window past the shown ones
+// with a hidden one's missing path, and dies); opened again, it has its
+// widgets and their state back.
+TEST_F(AddressDialogGtkTest, ClosedItLeavesNoHiddenWindowAndOpensAgain) {
+  auto hiddenWindows = [this] {
+    int hidden = 0;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+      hidden += !gtk_widget_get_visible(window) && window != parent;
+      g_object_unref(window);
+    }
+    return hidden;
+  };
+  EXPECT_EQ(hiddenWindows(), 0);
+  for (const char* closeWith : {"cancel", "ok", "close"}) {
+    SCOPED_TRACE(closeWith);
+    Open("10.0.0.7", false);
+    ASSERT_TRUE(Visible());
+    EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(entry)), std::string("10.0.0.7"));
+    if (std::string(closeWith) == "close") {
+      gtk_window_close(dialog->Window());
+    } else {
+      Click(Button(closeWith));
+    }
+    Iterate();
+    EXPECT_FALSE(Visible());
+    EXPECT_EQ(hiddenWindows(), 0);
+  }
 }
 
 TEST_F(AddressDialogGtkTest, CancelRestoresTheCheckBox) {
@@ -313,7 +347,7 @@ TEST_F(AddressDialogGtkTest, EveryControlHasAnAccessibleName) {
     ASSERT_NE(label, nullptr) << m.label;
     gtk_widget_mnemonic_activate(label, FALSE);
     Iterate();
-    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(root));
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(dialog->Window()));
     EXPECT_TRUE(focus && (focus == m.target || gtk_widget_is_ancestor(focus, m.target))) << m.label;
   }
   GtkWidget* addressHeader = GTK_WIDGET(FindType<GtkButton>(root, GTK_TYPE_BUTTON, 1));
@@ -404,13 +438,15 @@ TEST_F(AddressDialogGtkTest, Screenshot) {
     Iterate();
     g_usleep(10000);
   }
-  GdkPaintable* paintable = gtk_widget_paintable_new(root);
-  int w = gtk_widget_get_width(root), h = gtk_widget_get_height(root);
+  GtkWidget* window = GTK_WIDGET(dialog->Window());
+  ASSERT_NE(window, nullptr);
+  GdkPaintable* paintable = gtk_widget_paintable_new(window);
+  int w = gtk_widget_get_width(window), h = gtk_widget_get_height(window);
   GtkSnapshot* snapshot = gtk_snapshot_new();
   gdk_paintable_snapshot(paintable, snapshot, w, h);
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   ASSERT_NE(node, nullptr);
-  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
+  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
   graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(w), static_cast<float>(h));
   GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
   EXPECT_TRUE(gdk_texture_save_to_png(texture, out));

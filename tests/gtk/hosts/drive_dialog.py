@@ -119,9 +119,20 @@ def answer_accounting(app, steps):
                 fail(app, "%s shows %r, not %r" % (name, shown, text))
     # The print dialog has a Cancel of its own: the window's is meant.
     press(app, button, window)
-    # No more questions to the program: GTK 4.8 may fail on a query about a
-    # window that has just gone. Whether the answer was taken shows in the job.
     print("drive: accounting answered with %s" % button)
+    # A screen reader keeps asking while the window goes and the print goes
+    # on (progress windows come and go): the program must keep answering.
+    # GTK 4.8 died here when a hidden window stayed among its toplevels.
+    end = time.time() + 3
+    walks = 0
+    while time.time() < end:
+        try:
+            for node, _ in walk(app):
+                node.getRoleName()
+            walks += 1
+        except Exception:
+            time.sleep(0.05)  # an object went while it was asked about
+    print("drive: the tree was walked %d times after the answer" % walks)
 
 
 def fail(app, text):
