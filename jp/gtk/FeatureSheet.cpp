@@ -381,9 +381,24 @@ bool FeatureSheet::Set(size_t index, const std::string& value, std::string* reas
         return false;
       break;
     }
-    case FeatureKind::kNote:
-      if (f.maxLength > 0 && Utf8Length(value) > static_cast<size_t>(f.maxLength)) return false;
+    case FeatureKind::kNote: {
+      // The note's own rule, as the panel's fields and tavro-print apply it:
+      // its length, the characters its flags allow, a number where it wants
+      // one, and every text on its line.
+      PPDXJobNote* note =
+          ppd_ ? ppd_->GetControls()->FindJobNote(("*" + f.key).c_str(), true) : nullptr;
+      if (note) {
+        const JobNoteTextCheck check = note->CheckText(CFString::FromUTF8(value));
+        if (check.fault != JobNoteTextFault::kNone) {
+          why = JobNoteTextFaultMessage(check.fault);
+          return false;
+        }
+      } else if (f.maxLength > 0 && Utf8Length(value) > static_cast<size_t>(f.maxLength)) {
+        why = "the text is longer than the field allows";
+        return false;
+      }
       break;
+    }
     case FeatureKind::kText:
       break;
     case FeatureKind::kSize:

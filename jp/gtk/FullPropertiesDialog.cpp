@@ -303,8 +303,14 @@ void OnSize(GtkSpinButton* spin, gpointer data) {
 
 void OnText(GtkEditable* editable, gpointer data) {
   auto* b = static_cast<Binding*>(data);
-  if (b->dialog->syncing) return;
-  Mark(GTK_WIDGET(editable), b->dialog->sheet->Set(b->feature, gtk_editable_get_text(editable)));
+  Dialog& d = *b->dialog;
+  if (d.syncing) return;
+  std::string why;
+  const bool taken = d.sheet->Set(b->feature, gtk_editable_get_text(editable), &why);
+  Mark(GTK_WIDGET(editable), taken);
+  // The sheet keeps its last text the note takes; the field says why not this one.
+  const Feature& f = d.sheet->Features()[b->feature];
+  gtk_label_set_text(GTK_LABEL(d.status), taken ? "" : (f.label + ": " + why).c_str());
 }
 
 void FreeBinding(gpointer data, GClosure*) {

@@ -20,10 +20,10 @@ namespace {
 
 const std::string kSamplePPD = std::string(TAVRO_SOURCE_DIR) + "/samples/TavroC750.ppd";
 
-const TextPairs kValues = {
-    {"Duplex", "None"},        {"QZCollate", "True"},  {"QZCopiesPerSet", "1"},
-    {"QZScale", "1.0"},        {"Notes1", "0000"},     {"Resume", ""},
-    {"QZFinisher", "Booklet"}, {"QZSecret", "hidden"}, {"NotInPPD", "x\ny"}};
+const TextPairs kValues = {{"Duplex", "None"},  {"QZCollate", "True"},     {"QZCopiesPerSet", "1"},
+                           {"Notes2", ""},      {"QZScale", "1.0"},        {"Notes1", "0000"},
+                           {"Resume", ""},      {"QZFinisher", "Booklet"}, {"QZSecret", "hidden"},
+                           {"NotInPPD", "x\ny"}};
 
 const jp::Feature& At(const FeatureSheet& sheet, const char* key) {
   const long at = sheet.Find(key);
@@ -92,6 +92,13 @@ TEST(FeatureSheet, RefusesValuesTheFeatureCannotHold) {
       {"QZScale", "4.5", false},
       {"Notes1", std::string(16, '1'), true},
       {"Notes1", std::string(17, '1'), false},
+      // The note's own flags: Account Number is Numeric, Instructions take
+      // letters, digits, blanks and hyphens but no comma; no text leaves its line.
+      {"Notes1", "12a4", false},
+      {"Notes1", "12\n34", false},
+      {"Notes1", "1234", true},
+      {"Notes2", "Deliver to room 4-B", true},
+      {"Notes2", "room 4, please", false},
       {"QZFinisher", "None", false},  // locked
   };
   for (const Case& c : cases) {

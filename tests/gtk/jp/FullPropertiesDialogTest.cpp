@@ -327,6 +327,25 @@ TEST_F(FullPropertiesDialogTest, ACustomPrintSizeIsTypedInPointsAndPrints) {
       << panel_->DescribeTicket();
 }
 
+// A note takes only what its flags allow: a letter in the numeric Account
+// Number is refused with the reason, and the last text it took goes back.
+TEST_F(FullPropertiesDialogTest, ANoteRefusesWhatItsFlagsForbidAndSaysWhy) {
+  Run([](GtkWindow* window) {
+    GtkWidget* account = ShowPageWith(window, "Notes1");
+    ASSERT_NE(nullptr, account);
+    GtkWidget* status = FindNamed(GTK_WIDGET(window), "status");
+    gtk_editable_set_text(GTK_EDITABLE(account), "4711");
+    EXPECT_STREQ("", gtk_label_get_text(GTK_LABEL(status)));
+    int at = 4;  // typed at the end
+    gtk_editable_insert_text(GTK_EDITABLE(account), "x", -1, &at);
+    EXPECT_STREQ("Account Number: the text holds a character the field does not accept",
+                 gtk_label_get_text(GTK_LABEL(status)));
+    EXPECT_TRUE(gtk_widget_has_css_class(account, "error"));
+    Press(window, "ok");
+  });
+  EXPECT_EQ("4711", Note("*Notes1"));
+}
+
 TEST_F(FullPropertiesDialogTest, AConstrainedChoiceIsRefusedAndTheReasonShown) {
   Run([](GtkWindow* window) {
     // Top Left staples need a finisher; the queue has none chosen.
