@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "gtk/common/EscapeKey.h"
+
 namespace {
 
 struct Binding {
@@ -183,17 +185,13 @@ GtkWindow* BuildGtkAccountingWindow(AccountingWindow& window, GtkWindow* parent,
   gtk_window_set_default_widget(b->gtkWindow, ok);
 
   // Escape cancels, as in every dialog.
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(keys),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
-                       gtk_callback_action_new(
-                           [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
-                             Close(static_cast<Binding*>(data));
-                             return TRUE;
-                           },
-                           b, nullptr)));
-  gtk_widget_add_controller(top, keys);
+  AddEscapeShortcut(
+      top,
+      [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
+        Close(static_cast<Binding*>(data));
+        return TRUE;
+      },
+      b);
 
   g_signal_connect(top, "close-request", G_CALLBACK(OnCloseRequest), b);
   g_signal_connect(top, "destroy", G_CALLBACK(OnDestroy), b);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "gtk/common/EscapeKey.h"
+
 // GtkTreeView is what GTK 4.8 offers for a tree with multiple selection that
 // works with the keyboard; it is marked deprecated only in later versions.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -244,17 +246,13 @@ GtkWindow* BuildGtkQuickAccessDialog(CustomizeQuickAccessDialogController& contr
                              k.button, nullptr)));
     gtk_widget_add_controller(k.widget, keys);
   }
-  GtkEventController* escape = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(escape),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                       gtk_callback_action_new(
-                           [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
-                             OnCancel(nullptr, data);
-                             return TRUE;
-                           },
-                           d, nullptr)));
-  gtk_widget_add_controller(GTK_WIDGET(d->window), escape);
+  AddEscapeShortcut(
+      GTK_WIDGET(d->window),
+      [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
+        OnCancel(nullptr, data);
+        return TRUE;
+      },
+      d);
 
   g_signal_connect(d->window, "destroy", G_CALLBACK(OnDestroy), d);
   Reload(d);

@@ -4,6 +4,7 @@
 
 #include "gtk/address/AvahiServiceBrowser.h"
 #include "gtk/common/AlertWindowGtk.h"
+#include "gtk/common/EscapeKey.h"
 
 namespace {
 
@@ -75,17 +76,13 @@ void AddressDialogGtk::MakeWindow() {
   gtk_window_set_child(GTK_WINDOW(window_), content_);
   gtk_window_set_default_widget(GTK_WINDOW(window_), ok_);
 
-  GtkEventController* shortcuts = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(shortcuts),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                       gtk_callback_action_new(
-                           +[](GtkWidget*, GVariant*, gpointer self) -> gboolean {
-                             static_cast<AddressDialogGtk*>(self)->controller_.clickedCancel();
-                             return TRUE;
-                           },
-                           this, nullptr)));
-  gtk_widget_add_controller(window_, shortcuts);
+  AddEscapeShortcut(
+      window_,
+      +[](GtkWidget*, GVariant*, gpointer self) -> gboolean {
+        static_cast<AddressDialogGtk*>(self)->controller_.clickedCancel();
+        return TRUE;
+      },
+      this);
 }
 
 void AddressDialogGtk::DropWindow() {

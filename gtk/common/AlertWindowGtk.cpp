@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "gtk/common/EscapeKey.h"
+
 namespace {
 
 std::vector<GtkWindow*>& ParentStack() {
@@ -122,12 +124,7 @@ size_t RunAlertWindow(const AlertRequest& request, GtkWindow* parent) {
   gtk_window_set_child(GTK_WINDOW(window), box);
   gtk_window_set_default_widget(GTK_WINDOW(window), defaultWidget);
 
-  GtkEventController* shortcuts = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(shortcuts),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
-                       gtk_callback_action_new(OnEscape, &run, nullptr)));
-  gtk_widget_add_controller(window, shortcuts);
+  AddEscapeShortcut(window, OnEscape, &run);
   g_signal_connect(window, "close-request", G_CALLBACK(OnCloseRequest), &run);
 
   run.loop = g_main_loop_new(nullptr, FALSE);

@@ -286,10 +286,9 @@ void OnSize(GtkSpinButton* spin, gpointer data) {
   Dialog& d = *b->dialog;
   if (d.syncing) return;
   const Feature& f = d.sheet->Features()[b->feature];
-  // Both spin buttons carry the same binding; the row's control is the width.
-  GtkWidget* width = nullptr;
-  for (const Row& r : d.rows)
-    if (r.feature == b->feature) width = r.control;
+  // Both spin buttons carry the same binding; the width holds the height.
+  GtkWidget* width = HeightOf(GTK_WIDGET(spin)) ? GTK_WIDGET(spin) : nullptr;
+  if (!width) width = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(spin), "width"));
   GtkWidget* height = width ? HeightOf(width) : nullptr;
   if (!height) return;
   const std::string size =
@@ -368,6 +367,7 @@ GtkWidget* MakeControl(Dialog& d, size_t index, const std::shared_ptr<ChoiceStat
       gtk_spin_button_set_value(GTK_SPIN_BUTTON(height), h);
       gtk_widget_set_name(height, ("feature:" + f.key + ":height").c_str());
       g_object_set_data(G_OBJECT(control), "height", height);
+      g_object_set_data(G_OBJECT(height), "width", control);
       Name(height, f.label + " height (points)");
       connect("value-changed", G_CALLBACK(OnSize));
       g_signal_connect_data(height, "value-changed", G_CALLBACK(OnSize), new Binding{&d, index},

@@ -164,8 +164,9 @@ TavroFeaturesPDE::TavroFeaturesPDE41E2112826D64D35B898DBD8D5A9D932(TavroPDEHostC
 
 namespace {
 
-// The panels alive per host: the host's waits and exchanges stay installed while any of
-// its panels lives (the saved panel and the current one may share a host).
+// The panels alive per host: the host's waits and exchanges stay installed
+// while any of its panels lives (the saved panel and the current one may
+// share a host).
 std::map<TavroPDEHostCallback*, int>& PanelsOfHost() {
   static std::map<TavroPDEHostCallback*, int> panels;
   return panels;

@@ -117,6 +117,46 @@ std::map<std::string, std::string> JobOptionSettings(GtkPrintSettings* settings)
   return options;
 }
 
+// A print operation with the tab attached and its widget made, as the print
+// dialog makes them. Close() drops it and waits: a lookup still under way
+// holds the operation until it has returned.
+struct OpenedTab {
+  GtkPrintOperation* operation = gtk_print_operation_new();
+  PanelTab* tab = PanelTab::Attach(operation);
+  GObject* widget = nullptr;
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  GtkPageSetup* setup = gtk_page_setup_new();
+
+  OpenedTab() { g_signal_emit_by_name(operation, "create-custom-widget", &widget); }
+  ~OpenedTab() {
+    if (operation) {
+      EXPECT_TRUE(Close());
+    }
+  }
+  OpenedTab(const OpenedTab&) = delete;
+  OpenedTab& operator=(const OpenedTab&) = delete;
+
+  GtkWidget* Widget() const { return GTK_WIDGET(widget); }
+  // The dialog's choice of printer; `setOnOperation` as the dialog does
+  // before Print, so that the tab's job options land in those settings.
+  void Choose(const char* printer, bool setOnOperation = true) {
+    gtk_print_settings_set_printer(settings, printer);
+    if (setOnOperation) gtk_print_operation_set_print_settings(operation, settings);
+    g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
+  }
+  void Print() { g_signal_emit_by_name(operation, "custom-widget-apply", widget); }
+  std::map<std::string, std::string> JobOptions() const {
+    return JobOptionSettings(gtk_print_operation_get_print_settings(operation));
+  }
+  bool Close() {
+    g_clear_object(&setup);
+    g_clear_object(&settings);
+    g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
+    g_object_unref(operation);
+    return TurnUntil([&] { return operation == nullptr; });
+  }
+};
+
 // When Print is pressed after the printer was chosen.
 enum class When {
   kAtOnce,     // the queue is still being looked up off the main loop
@@ -188,17 +228,11 @@ TEST_F(PanelTabTest, PrintWaitsForTheFeaturesAndCarriesTheirTicket) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GtkPrintOperation* operation = gtk_print_operation_new();
-    PanelTab* tab = PanelTab::Attach(operation);
+    OpenedTab t;
+    PanelTab* tab = t.tab;
     if (c.document) tab->SetDocument(Document(), DocumentKind::kPostScript);
-    GObject* widget = nullptr;
-    g_signal_emit_by_name(operation, "create-custom-widget", &widget);
-    ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, c.printer);
-    gtk_print_operation_set_print_settings(operation, settings);
-    GtkPageSetup* setup = gtk_page_setup_new();
-    g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
+    ASSERT_TRUE(t.widget && GTK_IS_WIDGET(t.widget));
+    t.Choose(c.printer);
 
     switch (c.when) {
       case When::kAtOnce:
@@ -208,7 +242,7 @@ TEST_F(PanelTabTest, PrintWaitsForTheFeaturesAndCarriesTheirTicket) {
         ASSERT_TRUE(TurnUntil([&] {
           TurnAboveIdle();
           return g_main_context_find_source_by_user_data(nullptr, tab) != nullptr;
-        })) << TabText(GTK_WIDGET(widget));
+        })) << TabText(t.Widget());
         EXPECT_FALSE(tab->PanelShown());
         break;
       case When::kLoaded:
@@ -216,32 +250,26 @@ TEST_F(PanelTabTest, PrintWaitsForTheFeaturesAndCarriesTheirTicket) {
         if (c.ticket) {
           EXPECT_TRUE(tab->PanelShown());
         } else {
-          EXPECT_EQ(TabText(GTK_WIDGET(widget)), kNoFeatures);
+          EXPECT_EQ(TabText(t.Widget()), kNoFeatures);
         }
         break;
     }
 
-    g_signal_emit_by_name(operation, "custom-widget-apply", widget);
+    t.Print();
     if (*c.error) {
       EXPECT_NE(tab->Error().find(c.error), std::string::npos)
           << "Error() is \"" << tab->Error() << "\"";
     } else {
       EXPECT_EQ(tab->Error(), "");
     }
-    const auto options = JobOptionSettings(gtk_print_operation_get_print_settings(operation));
+    const auto options = t.JobOptions();
     if (c.ticket) {
       ASSERT_EQ(options.count(ticketSetting), 1u);
       EXPECT_NE(options.at(ticketSetting), "");
     } else {
       EXPECT_TRUE(options.empty()) << "a job option is set: " << options.begin()->first;
     }
-
-    g_object_unref(setup);
-    g_object_unref(settings);
-    // A lookup still under way holds the operation until it has returned.
-    g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
-    g_object_unref(operation);
-    ASSERT_TRUE(TurnUntil([&] { return operation == nullptr; }));
+    ASSERT_TRUE(t.Close());
   }
 }
 
@@ -308,10 +336,9 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
   };
   for (BusyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    GtkPrintOperation* operation = gtk_print_operation_new();
-    PanelTab* tab = PanelTab::Attach(operation);
-    GObject* widget = nullptr;
-    g_signal_emit_by_name(operation, "create-custom-widget", &widget);
+    OpenedTab t;
+    PanelTab* tab = t.tab;
+    GObject* widget = t.widget;
     ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
     // The tab in a modal window, as in the print dialog, over a modal window
     // of the application's: neither is the panel's.
@@ -323,10 +350,7 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
     gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(application));
     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(widget));
     gtk_window_present(GTK_WINDOW(window));
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, kServed);
-    GtkPageSetup* setup = gtk_page_setup_new();
-    g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
+    t.Choose(kServed, false);
     ASSERT_TRUE(TurnUntil([&] { return tab->PanelShown(); })) << TabText(GTK_WIDGET(widget));
 
     struct Choice {
@@ -340,7 +364,7 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
       bool chosenInside = false;
       std::string queueAfterChoice = {};  // the tab's queue right after the choice
       std::string printError = {};        // Print pressed meanwhile
-    } choice{operation, widget, setup, gtk_print_settings_copy(settings), tab, &c};
+    } choice{t.operation, widget, t.setup, gtk_print_settings_copy(t.settings), tab, &c};
     gtk_print_settings_set_printer(choice.settings, kPlain);
     // The person answers the panel's window once it shows.
     const guint answer = g_timeout_add(
@@ -392,7 +416,7 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
     EXPECT_EQ(choice.queueAfterChoice, kServed);
     EXPECT_NE(choice.printError.find("busy"), std::string::npos) << choice.printError;
     // The operation got no settings from the tab: no job option is set.
-    EXPECT_EQ(gtk_print_operation_get_print_settings(operation), nullptr);
+    EXPECT_EQ(gtk_print_operation_get_print_settings(t.operation), nullptr);
     ASSERT_TRUE(TurnUntil([&] { return TabText(GTK_WIDGET(widget)) == kNoFeatures; }))
         << TabText(GTK_WIDGET(widget));
     if (!c.answer.answered) g_source_remove(answer);
@@ -400,11 +424,7 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
     EXPECT_EQ(tab->Queue(), kPlain);
 
     g_object_unref(choice.settings);
-    g_object_unref(setup);
-    g_object_unref(settings);
-    g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
-    g_object_unref(operation);
-    ASSERT_TRUE(TurnUntil([&] { return operation == nullptr; }));
+    ASSERT_TRUE(t.Close());
     gtk_window_destroy(GTK_WINDOW(window));
     gtk_window_destroy(GTK_WINDOW(application));
   }
@@ -417,29 +437,16 @@ TEST_F(PanelTabTest, APrinterChosenWhileThePanelIsBusyIsTakenAfterwards) {
 TEST_F(PanelTabTest, TheSchedulerTheApplicationSetIsTheOneAsked) {
   setenv("CUPS_SERVER", (cupsd_.Dir() + "/no-scheduler-here").c_str(), 1);
   cupsSetServer(cupsd_.Socket().c_str());
-  GtkPrintOperation* operation = gtk_print_operation_new();
-  PanelTab* tab = PanelTab::Attach(operation);
-  GObject* widget = nullptr;
-  g_signal_emit_by_name(operation, "create-custom-widget", &widget);
-  ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, kServed);
-  gtk_print_operation_set_print_settings(operation, settings);
-  GtkPageSetup* setup = gtk_page_setup_new();
-  g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
-  EXPECT_TRUE(TurnUntil([&] { return !tab->Loading(); }));
-  EXPECT_TRUE(tab->PanelShown()) << TabText(GTK_WIDGET(widget));
-  g_signal_emit_by_name(operation, "custom-widget-apply", widget);
-  EXPECT_EQ(tab->Error(), "");
-  EXPECT_EQ(JobOptionSettings(gtk_print_operation_get_print_settings(operation))
-                .count("cups-" + TicketOptionName()),
-            1u);
-
-  g_object_unref(setup);
-  g_object_unref(settings);
-  g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
-  g_object_unref(operation);
-  EXPECT_TRUE(TurnUntil([&] { return operation == nullptr; }));
+  {
+    OpenedTab t;
+    ASSERT_TRUE(t.widget && GTK_IS_WIDGET(t.widget));
+    t.Choose(kServed);
+    EXPECT_TRUE(TurnUntil([&] { return !t.tab->Loading(); }));
+    EXPECT_TRUE(t.tab->PanelShown()) << TabText(t.Widget());
+    t.Print();
+    EXPECT_EQ(t.tab->Error(), "");
+    EXPECT_EQ(t.JobOptions().count("cups-" + TicketOptionName()), 1u);
+  }
   setenv("CUPS_SERVER", cupsd_.Socket().c_str(), 1);
   cupsSetServer(nullptr);
 }
@@ -449,39 +456,25 @@ TEST_F(PanelTabTest, TheSchedulerTheApplicationSetIsTheOneAsked) {
 // features), and Try Again looks it up anew.
 TEST_F(PanelTabTest, AnUnansweredLookupSaysSoAndCanBeTriedAgain) {
   cupsSetServer((cupsd_.Dir() + "/no-scheduler-here").c_str());
-  GtkPrintOperation* operation = gtk_print_operation_new();
-  PanelTab* tab = PanelTab::Attach(operation);
-  GObject* widget = nullptr;
-  g_signal_emit_by_name(operation, "create-custom-widget", &widget);
-  ASSERT_TRUE(widget && GTK_IS_WIDGET(widget));
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, kServed);
-  gtk_print_operation_set_print_settings(operation, settings);
-  GtkPageSetup* setup = gtk_page_setup_new();
-  g_signal_emit_by_name(operation, "update-custom-widget", widget, setup, settings);
-  EXPECT_TRUE(TurnUntil([&] { return !tab->Loading(); }));
-  EXPECT_NE(TabText(GTK_WIDGET(widget)).find("the printing system did not answer"),
-            std::string::npos)
-      << TabText(GTK_WIDGET(widget));
-  g_signal_emit_by_name(operation, "custom-widget-apply", widget);
-  EXPECT_NE(tab->Error().find("nothing was printed"), std::string::npos) << tab->Error();
-  EXPECT_EQ(tab->ErrorCode(), kPrintSystemDown);
-  EXPECT_TRUE(JobOptionSettings(gtk_print_operation_get_print_settings(operation)).empty());
+  OpenedTab t;
+  ASSERT_TRUE(t.widget && GTK_IS_WIDGET(t.widget));
+  t.Choose(kServed);
+  EXPECT_TRUE(TurnUntil([&] { return !t.tab->Loading(); }));
+  EXPECT_NE(TabText(t.Widget()).find("the printing system did not answer"), std::string::npos)
+      << TabText(t.Widget());
+  t.Print();
+  EXPECT_NE(t.tab->Error().find("nothing was printed"), std::string::npos) << t.tab->Error();
+  EXPECT_EQ(t.tab->ErrorCode(), kPrintSystemDown);
+  EXPECT_TRUE(t.JobOptions().empty());
 
   cupsSetServer(nullptr);
-  GtkWidget* again = FindButton(GTK_WIDGET(widget), "_Try Again");
+  GtkWidget* again = FindButton(t.Widget(), "_Try Again");
   ASSERT_NE(again, nullptr);
   g_signal_emit_by_name(again, "clicked");
-  EXPECT_TRUE(TurnUntil([&] { return !tab->Loading() && tab->PanelShown(); }))
-      << TabText(GTK_WIDGET(widget));
-  g_signal_emit_by_name(operation, "custom-widget-apply", widget);
-  EXPECT_EQ(tab->Error(), "");
-
-  g_object_unref(setup);
-  g_object_unref(settings);
-  g_object_add_weak_pointer(G_OBJECT(operation), reinterpret_cast<gpointer*>(&operation));
-  g_object_unref(operation);
-  EXPECT_TRUE(TurnUntil([&] { return operation == nullptr; }));
+  EXPECT_TRUE(TurnUntil([&] { return !t.tab->Loading() && t.tab->PanelShown(); }))
+      << TabText(t.Widget());
+  t.Print();
+  EXPECT_EQ(t.tab->Error(), "");
 }
 
 }  // namespace
